@@ -1,13 +1,12 @@
 // The installer window: start-up sequence, hooks, closing.
 #include "app/fInstall.h"
 
-#include <exception>
-
 #include "app/errors.h"
 #include "core/error_codes.h"
 #include "core/system_text.h"
 #include "package/extract.h"
 #include "package/package_table.h"
+#include "res/installer_layout.h"
 #include "res/strings.h"
 #include "winsys/folders.h"
 #include "winsys/removal.h"
@@ -18,29 +17,44 @@ namespace {
 constexpr uint32_t kPauseMs = 1000;
 constexpr int kJapaneseCharset = 128;
 const char kInitialTitle[] = "Install";
+constexpr uint32_t kRightButtonDown = 0x0204;
+}  // namespace
+
+namespace {
+std::unique_ptr<Form> MakeInstallerForm(Toolkit& ui) {
+  auto form = std::make_unique<Form>(ui, std::string(res::kInstallerForm.name));
+  ApplyFormSpec(*form, res::kInstallerForm);
+  return form;
+}
 }  // namespace
 
 TInstallerForm::TInstallerForm(Platform& platform, int32_t packageOffset)
-    : platform_(platform), ctx_(platform, *this, packageOffset), form_(platform.ui.CreateForm()) {
+    : platform_(platform),
+      ctx_(platform, *this, packageOffset),
+      form_(MakeInstallerForm(platform.ui)),
+      controls_(std::make_unique<ControlSet>(*form_, res::kInstallerControls)),
+      labCopying(controls_->Get<Label>("labCopying")),
+      progressBar(controls_->Get<ProgressBar>("progressBar")) {
   pauseTimer_ = platform_.ui.CreateTimer(kPauseMs, [this] { pauseTimerTimer(); });
-  form_->onCloseQuery = [this] { return FormCloseQuery(); };
-  form_->onClose = [this] { FormClose(); };
-  try {
-    FormCreate();
-  } catch (const std::exception& e) {
-    // Not an error code: the rest of start-up is skipped and the window goes on as prepared.
-    ShowFailureBox(platform_.ui, e.what());
-  }
+  messageHook_ = platform_.ui.AddMessageHook(
+      [this](const QueuedMessage& message) { return ApplicationEvents1Message(message); });
+  form_->OnCloseQuery([this] { return FormCloseQuery(); });
+  form_->OnClose([this] { FormClose(); });
+  // A failure that is not a code leaves the creation handler; it is shown, and the window goes
+  // on as far as it was prepared.
+  platform_.ui.RunHandler([this] { FormCreate(); });
 }
 
 TInstallerForm::~TInstallerForm() {
-  form_->onCloseQuery = nullptr;
-  form_->onClose = nullptr;
+  platform_.ui.RemoveMessageHook(messageHook_);
+  form_->OnCloseQuery(nullptr);
+  form_->OnClose(nullptr);
 }
 
 void TInstallerForm::FormCreate() {
   form_->SetFont({res::kWindowFontName, kJapaneseCharset, 9});
   form_->SetBorder(BorderStyle::Single);
+  form_->SetCentred(true);
   RunStartup();
 }
 
@@ -103,12 +117,14 @@ void TInstallerForm::FormClose() {
 
 void TInstallerForm::ShowStatus(const std::string& text) {
   if (silent()) return;
-  statusText_ = text;
+  labCopying.SetVisible(true);
+  labCopying.SetText(text);
+  labCopying.Repaint();
 }
 
 void TInstallerForm::StepProgress() {
   if (silent()) return;
-  ++progressPosition_;
+  progressBar.StepIt();
   Pause();
 }
 
@@ -119,6 +135,10 @@ void TInstallerForm::Pause() {
 }
 
 void TInstallerForm::pauseTimerTimer() { pauseTimer_->SetEnabled(false); }
+
+bool TInstallerForm::ApplicationEvents1Message(const QueuedMessage& message) {
+  return message.id == kRightButtonDown;
+}
 
 void TInstallerForm::ReportError(int32_t code, const std::string& path) {
   ErrorBox(ComposeErrorMessage(code, path, SystemErrorText(platform_.env, code)));
@@ -136,23 +156,15 @@ void TInstallerForm::InformationBox(const std::string& text) {
   platform_.ui.ShowBox({kInformationBoxCaption, text, BoxIcon::Information, {kAbortButton}});
 }
 
-void ShowFailureBox(Toolkit& ui, const std::string& text) {
-  std::string message = text;
-  if (message.empty() || message.back() != '.') message += '.';
-  ui.ShowBox({ui.Title(), message, BoxIcon::Error, {"OK"}});
-}
-
 void RunInstallerProgram(Platform& platform, int32_t packageOffset) {
   Toolkit& ui = platform.ui;
   ui.SetTitle(kInitialTitle);
-  auto window = std::make_unique<TInstallerForm>(platform, packageOffset);
-  window->form().Show();
-  if (window->silent()) return;
-  try {
-    while (!ui.Terminated()) ui.HandleMessage();
-  } catch (const std::exception& e) {
-    ShowFailureBox(ui, e.what());
-  }
+  TInstallerForm window(platform, packageOffset);
+  // A start-up that ended (a failure, or a silent install) has closed the window already.
+  if (ui.Terminated()) return;
+  window.form().Show();
+  if (window.silent()) return;
+  while (!ui.Terminated()) ui.HandleMessage();
 }
 
 }  // namespace ssi

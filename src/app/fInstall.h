@@ -1,5 +1,5 @@
-// TInstallerForm: the installer window. Creating it runs the start-up sequence; it implements the
-// hooks through which the logic reports progress and errors.
+// TInstallerForm: the installer window. Creating it lays out its controls and runs the start-up
+// sequence; it implements the hooks through which the logic reports progress and errors.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +10,14 @@
 
 #include "core/installer_context.h"
 #include "core/installer_hooks.h"
+#include "platform/control_table.h"
 #include "platform/platform.h"
 
 namespace ssi {
 
 class TInstallerForm : public InstallerHooks {
  public:
-  // Applies the window settings and runs the start-up sequence (FormCreate).
+  // Applies the layout and runs the window's creation handler (FormCreate with the start-up).
   TInstallerForm(Platform& platform, int32_t packageOffset);
   ~TInstallerForm() override;
 
@@ -32,8 +33,6 @@ class TInstallerForm : public InstallerHooks {
   // The start-up sequence's outcome: 0, or the code that stopped it.
   int32_t startupCode() const { return startupCode_; }
   bool silent() const { return SplashKind == 4; }
-  const std::string& statusText() const { return statusText_; }
-  int progressPosition() const { return progressPosition_; }
 
   void ShowStatus(const std::string& text) override;
   void StepProgress() override;
@@ -52,20 +51,21 @@ class TInstallerForm : public InstallerHooks {
   bool FormCloseQuery();
   void FormClose();
   void pauseTimerTimer();
+  // The application's message filter: a right-button press reaches no window of the installer.
+  bool ApplicationEvents1Message(const QueuedMessage& message);
 
   Platform& platform_;
   InstallerContext ctx_;
   std::unique_ptr<Form> form_;
+  std::unique_ptr<ControlSet> controls_;
+  Label& labCopying;
+  ProgressBar& progressBar;
   std::unique_ptr<Timer> pauseTimer_;
+  int messageHook_ = 0;
   int32_t startupCode_ = 0;
-  std::string statusText_;
-  int progressPosition_ = 0;
 };
 
-// The program: title "Install", the window, the event loop unless silent. Failures that no step
-// turns into a code are shown in a box captioned with the application title.
+// The program: title "Install", the window, the event loop unless the package is silent.
 void RunInstallerProgram(Platform& platform, int32_t packageOffset);
-// The box for such a failure: the text with a full stop, the error icon and OK.
-void ShowFailureBox(Toolkit& ui, const std::string& text);
 
 }  // namespace ssi

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/installer_hooks.h"
-#include "package/package_layout.h"
+#include "layout/package_layout.h"
 #include "platform/platform.h"
 
 namespace ssi {

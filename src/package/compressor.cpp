@@ -3,14 +3,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
-#include "core/cp932.h"
+#include "text/cp932.h"
+#include "layout/package_layout.h"
 #include "platform/io_error.h"
 #include "res/strings.h"
 
 namespace ssi {
 
-const char kDecompressorFileName[] = "impborl.dll";
+// Our own library is the contract's reference: the entry point we resolve has its exact type.
+static_assert(std::is_same_v<DclExplodeFunction, decltype(&dcl_explode)>);
 
 namespace {
 // The library keeps its decoding state here for one call; only one decompression runs at a time.
@@ -20,8 +23,8 @@ alignas(16) char ExplodeWorkArea[kExplodeWorkAreaSize];
 TCompressor::TCompressor(Platform& platform, InstallerHooks& hooks)
     : platform_(platform), hooks_(hooks) {
   // The system's own answer, not WindowsFolder: the two name the same folder.
-  const std::string path =
-      cp932::WithTrailingBackslash(platform_.env.WindowsDirectory()) + kDecompressorFileName;
+  const std::string path = cp932::WithTrailingBackslash(platform_.env.WindowsDirectory()) +
+                           std::string(pkg::kLibraryFileName);
   if (!platform_.files.FileExists(path)) return;
   Library = platform_.libs.Load(path);
   if (Library == nullptr) return;
@@ -67,7 +70,7 @@ int32_t TCompressor::DecompressToFile(const std::string& path, const uint8_t* bl
   return 0;
 }
 
-unsigned int TCompressor::ReadInputBlock(char* buffer, unsigned int* size, void* param) {
+unsigned int DCL_CDECL TCompressor::ReadInputBlock(char* buffer, unsigned int* size, void* param) {
   // Runs inside the library: nothing may escape as an exception.
   try {
     auto** ref = static_cast<TCompressor**>(param);
@@ -82,7 +85,7 @@ unsigned int TCompressor::ReadInputBlock(char* buffer, unsigned int* size, void*
   }
 }
 
-void TCompressor::WriteOutputBlock(char* buffer, unsigned int* size, void* param) {
+void DCL_CDECL TCompressor::WriteOutputBlock(char* buffer, unsigned int* size, void* param) {
   try {
     auto** ref = static_cast<TCompressor**>(param);
     if (ref == nullptr || *ref == nullptr || buffer == nullptr || size == nullptr) return;

@@ -9,20 +9,17 @@
 #include <string>
 
 #include "core/installer_hooks.h"
+#include "dcl.h"
 #include "platform/platform.h"
 
 namespace ssi {
 
-// The library's call contract (cdecl on i686, the compilers' default there).
-extern "C" {
-using DclReadCallback = unsigned int (*)(char* buffer, unsigned int* size, void* param);
-using DclWriteCallback = void (*)(char* buffer, unsigned int* size, void* param);
-using DclExplodeFunction = unsigned int (*)(DclReadCallback read, DclWriteCallback write,
-                                            char* workArea, void* param);
-}
-
+// The library's work area: the size classic callers pass, which our own library is built for.
 constexpr size_t kExplodeWorkAreaSize = 12596;
-extern const char kDecompressorFileName[];  // "impborl.dll"
+static_assert(kExplodeWorkAreaSize >= DCL_EXPLODE_WORK_SIZE,
+              "the decompression library needs a larger work area");
+using DclExplodeFunction = unsigned int(DCL_CDECL*)(dcl_read_fn read, dcl_write_fn write,
+                                                    char* workArea, void* param);
 
 class TCompressor {
  public:
@@ -40,8 +37,8 @@ class TCompressor {
                            int64_t outputLimit);
 
  private:
-  static unsigned int ReadInputBlock(char* buffer, unsigned int* size, void* param);
-  static void WriteOutputBlock(char* buffer, unsigned int* size, void* param);
+  static unsigned int DCL_CDECL ReadInputBlock(char* buffer, unsigned int* size, void* param);
+  static void DCL_CDECL WriteOutputBlock(char* buffer, unsigned int* size, void* param);
 
   Platform& platform_;
   InstallerHooks& hooks_;

@@ -4,9 +4,9 @@
 #include <new>
 #include <vector>
 
-#include "core/cp932.h"
+#include "text/cp932.h"
 #include "core/error_codes.h"
-#include "core/safe_name.h"
+#include "text/safe_name.h"
 #include "package/compressor.h"
 #include "platform/io_error.h"
 #include "res/strings.h"
@@ -15,8 +15,6 @@
 namespace ssi {
 
 namespace {
-
-const char kFlashSetupName[] = "flashax.exe";
 
 bool IsScreenSaverPath(const std::string& path) {
   return cp932::ToAsciiLower(cp932::Extension(path)) == ".scr";
@@ -82,7 +80,7 @@ std::string EntryDestination(const InstallerContext& ctx, const pkg::TPackageEnt
       break;
     case pkg::kKindWindowsLibrary:
       folder = ctx.WindowsFolder;
-      if (name != kFlashSetupName) name = cp932::ChangeExtension(name, ".dll");
+      if (name != pkg::kFlashSetupName) name = cp932::ChangeExtension(name, ".dll");
       break;
     default:
       return {};

@@ -1,9 +1,9 @@
 // Computing and creating the folders of one run.
 #include "winsys/folders.h"
 
-#include "core/cp932.h"
+#include "text/cp932.h"
 #include "core/error_codes.h"
-#include "core/safe_name.h"
+#include "text/safe_name.h"
 #include "platform/io_error.h"
 #include "res/strings.h"
 

@@ -12,16 +12,49 @@ class FakeBackend : public Backend {
   ssi::Platform& platform() override { return fake_.platform; }
   const std::string& scratch() const override { return scratch_; }
   void AnswerNextBox(int button) override {
+    fake_.ui.boxOpenMs = 50;
     fake_.ui.answerBox = [button](const ssi::MessageBoxRequest&) { return button; };
   }
   SeenBox LastBox() const override {
     if (fake_.ui.boxes.empty()) return {};
     const ssi::MessageBoxRequest& box = fake_.ui.boxes.back();
-    return {box.caption, box.text, box.buttons};
+    return {box.caption, box.text, box.buttons, fake_.ui.boxOwners.back().empty()};
+  }
+
+  Probed Probe(ssi::Control& control) override {
+    const ssi::fake::FakeWidget& widget = fake_.ui.Widget(control.name());
+    Probed probed;
+    probed.bounds = widget.bounds;
+    probed.client = widget.client;
+    probed.visible = widget.visible;
+    probed.enabled = widget.enabled;
+    probed.text = widget.text;
+    probed.font = widget.font;
+    probed.sizeable = widget.border == ssi::BorderStyle::Sizeable;
+    probed.systemMenuOnly = widget.kind == ssi::ControlKind::Form;
+    probed.stayOnTop = widget.stayOnTop;
+    probed.minTrack = widget.minSize;
+    probed.rangeMin = widget.rangeMin;
+    probed.rangeMax = widget.rangeMax;
+    probed.position = widget.position;
+    return probed;
+  }
+  std::string ApplicationTitle() override { return fake_.ui.Title(); }
+  ssi::Size Screen() override { return ssi::fake::FakeToolkit::kScreen; }
+  void Sleep(int ms) override { fake_.ui.AdvanceClock(static_cast<uint64_t>(ms)); }
+  void UserClick(ssi::Control& control) override { fake_.ui.Click(control.name()); }
+  bool UserRightClick(ssi::Control& control) override {
+    const int before = fake_.ui.Widget(control.name()).contextMenus;
+    fake_.ui.RightClick(control.name());
+    return fake_.ui.Widget(control.name()).contextMenus != before;
+  }
+  void UserPressCloseBox(ssi::Form& form) override { fake_.ui.PressCloseBox(form.name()); }
+  void UserResize(ssi::Form& form, int width, int height) override {
+    fake_.ui.UserResize(form.name(), width, height);
   }
 
  private:
-  ssi::fake::FakePlatform fake_;
+  mutable ssi::fake::FakePlatform fake_;
   std::string scratch_ = "C:\\scratch\\";
 };
 

@@ -1,5 +1,10 @@
 // The contract suite on the real backend, run under Wine or Windows. The scratch folder is a new
 // folder under %TEMP%; only it and what the tests made in it are removed afterwards.
+#include "platform/win32/windows_api.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
 #include <string>
 
 #include "backend.h"
@@ -11,8 +16,9 @@ namespace contract {
 
 namespace {
 
-using ssi::win32::FromWide;
 using ssi::win32::ClassName;
+using ssi::win32::FromWide;
+using ssi::win32::Win32Toolkit;
 using ssi::win32::WindowText;
 
 // Deletes a tree this suite made; entries are made writable first.
@@ -72,7 +78,115 @@ class Win32Backend : public Backend {
   }
   SeenBox LastBox() const override { return lastBox_; }
 
+  Probed Probe(ssi::Control& control) override {
+    HWND window = Win32Toolkit::WindowOf(control);
+    Probed probed;
+    RECT outer;
+    ::GetWindowRect(window, &outer);
+    HWND parent = ::GetParent(window);
+    const bool form = control.kind() == ssi::ControlKind::Form;
+    if (!form && parent != nullptr)
+      ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&outer), 2);
+    probed.bounds = {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
+    RECT client;
+    ::GetClientRect(window, &client);
+    probed.client = {client.right, client.bottom};
+    const LONG_PTR style = ::GetWindowLongPtrW(window, GWL_STYLE);
+    const LONG_PTR exStyle = ::GetWindowLongPtrW(window, GWL_EXSTYLE);
+    probed.visible = (style & WS_VISIBLE) != 0;
+    probed.enabled = ::IsWindowEnabled(window) != FALSE;
+    probed.text = FromWide(WindowText(window));
+    if (HFONT font = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0))) {
+      LOGFONTW logical = {};
+      ::GetObjectW(font, sizeof(logical), &logical);
+      HDC screen = ::GetDC(nullptr);
+      const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+      ::ReleaseDC(nullptr, screen);
+      probed.font = {
+          FromWide(logical.lfFaceName), logical.lfCharSet,
+          ::MulDiv(logical.lfHeight < 0 ? -logical.lfHeight : logical.lfHeight, 72, dpi)};
+    }
+    if (form) {
+      probed.sizeable = (style & WS_THICKFRAME) != 0;
+      probed.systemMenuOnly =
+          (style & WS_SYSMENU) != 0 && (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) == 0;
+      probed.stayOnTop = (exStyle & WS_EX_TOPMOST) != 0;
+      MINMAXINFO limits = {};
+      ::SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+      probed.minTrack = {limits.ptMinTrackSize.x, limits.ptMinTrackSize.y};
+    }
+    if (control.kind() == ssi::ControlKind::ProgressBar) {
+      probed.rangeMin = static_cast<int>(::SendMessageW(window, PBM_GETRANGE, TRUE, 0));
+      probed.rangeMax = static_cast<int>(::SendMessageW(window, PBM_GETRANGE, FALSE, 0));
+      probed.position = static_cast<int>(::SendMessageW(window, PBM_GETPOS, 0, 0));
+    }
+    return probed;
+  }
+
+  std::string ApplicationTitle() override {
+    return FromWide(WindowText(real_.ui.applicationWindow()));
+  }
+
+  ssi::Size Screen() override {
+    RECT area;
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    return {area.right - area.left, area.bottom - area.top};
+  }
+
+  void Sleep(int ms) override { ::Sleep(static_cast<DWORD>(ms)); }
+
+  void UserClick(ssi::Control& control) override {
+    HWND window = Win32Toolkit::WindowOf(control);
+    ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    ::PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    Settle();
+  }
+
+  bool UserRightClick(ssi::Control& control) override {
+    // The control's own procedure is watched for the press while the loop delivers it.
+    HWND window = Win32Toolkit::WindowOf(control);
+    pressesSeen_ = 0;
+    original_ = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Watch)));
+    ::PostMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
+    ::PostMessageW(window, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
+    Settle();
+    ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+    return pressesSeen_ > 0;
+  }
+
+  void UserPressCloseBox(ssi::Form& form) override {
+    ::PostMessageW(Win32Toolkit::WindowOf(form), WM_SYSCOMMAND, SC_CLOSE, 0);
+    Settle();
+  }
+
+  void UserResize(ssi::Form& form, int width, int height) override {
+    // What dragging the frame ends in: the system keeps the window's minimum tracking size.
+    HWND window = Win32Toolkit::WindowOf(form);
+    MINMAXINFO limits = {};
+    ::SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    if (::GetWindowLongPtrW(window, GWL_STYLE) & WS_THICKFRAME) {
+      ::SetWindowPos(window, nullptr, 0, 0, std::max<int>(width, limits.ptMinTrackSize.x),
+                     std::max<int>(height, limits.ptMinTrackSize.y),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    Settle();
+  }
+
  private:
+  // Lets the toolkit's loop handle what the input produced.
+  void Settle() {
+    for (int i = 0; i < 5; ++i) {
+      real_.ui.ProcessMessages();
+      ::Sleep(10);
+    }
+  }
+
+  static LRESULT CALLBACK Watch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_RBUTTONDOWN) ++pressesSeen_;
+    return ::CallWindowProcW(original_, window, message, wParam, lParam);
+  }
+
   static BOOL CALLBACK FindBox(HWND window, LPARAM found) {
     if (::IsWindowVisible(window) && ClassName(window) == L"#32770") {
       *reinterpret_cast<HWND*>(found) = window;
@@ -103,6 +217,7 @@ class Win32Backend : public Backend {
         seen.text = FromWide(WindowText(child));
       }
     }
+    seen.ownedByApplication = ::GetWindow(box, GW_OWNER) == self->real_.ui.applicationWindow();
     self->lastBox_ = seen;
     int answer = self->pendingAnswer_;
     if (answer >= 0 && static_cast<size_t>(answer) < buttons.size()) {
@@ -115,6 +230,8 @@ class Win32Backend : public Backend {
   }
 
   static inline Win32Backend* active_ = nullptr;
+  static inline WNDPROC original_ = nullptr;
+  static inline int pressesSeen_ = 0;
   ssi::win32::Win32Platform real_;
   std::wstring folder_;
   std::string scratch_;

@@ -1,6 +1,6 @@
 // CP932 path helpers: names whose second byte is 0x5C ("ソ", "表") or an ASCII letter must survive.
 // This file is compiled with -fexec-charset=CP932, so its Japanese literals are CP932 bytes.
-#include "core/cp932.h"
+#include "text/cp932.h"
 
 #include <gtest/gtest.h>
 

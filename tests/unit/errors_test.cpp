@@ -6,12 +6,10 @@
 #include "core/error_codes.h"
 #include "core/system_text.h"
 #include "platform/fake/fake_environment.h"
-#include "res/strings.h"
 
 namespace ssi {
 namespace {
 
-using res::Str;
 const std::string kCrLf2 = "\r\n\r\n";
 
 TEST(ErrorMessages, EachCodeHasItsOwnComposition) {
@@ -23,43 +21,51 @@ TEST(ErrorMessages, EachCodeHasItsOwnComposition) {
   };
   const std::string path = "C:\\WINDOWS\\flashax.exe";
   for (const Case& c : std::vector<Case>{
-           {-32, path, "", Str(res::kInstallError) + Str(res::kFileBusy) + path},
-           {-38, path, "", Str(res::kInstallError) + Str(res::kSaverFileBusy)},  // no path
+           {-32, path, "",
+            "インストールエラー: ファイルがビジー状態か他のアプリケーションによって開かれてます" +
+                path},
+           {-38, path, "", "インストールエラー: スクリーンセーバーファイルがビジーです"},
            {-523, path, "",
-            Str(res::kInstallError) + path + kCrLf2 + Str(res::kInstallAgainAdvice)},
-           {-31, path, "", Str(res::kInstallError) + kCrLf2 + Str(res::kFileProblem) + path + ". "},
-           {-531, "", "", Str(res::kInstallError) + kCrLf2 + Str(res::kFileProblem) + ". "},
+            "インストールエラー: " + path + kCrLf2 +
+                "再度インストールしてください。このメッセージが再び表示される場合は、システム管理"
+                "者に権限を変更してもらってください。"},
+           {-31, path, "", "インストールエラー: " + kCrLf2 + "ファイルに問題あり" + path + ". "},
+           {-531, "", "", "インストールエラー: " + kCrLf2 + "ファイルに問題あり. "},
            {5, path, "Access is denied",
-            Str(res::kInstallError) + "Access is denied" + kCrLf2 + Str(res::kFileProblem) + path +
-                ". "},
+            "インストールエラー: Access is denied" + kCrLf2 + "ファイルに問題あり" + path + ". "},
        }) {
     EXPECT_EQ(ComposeErrorMessage(c.code, c.path, c.systemText), c.expected) << c.code;
   }
 }
 
-TEST(ErrorMessages, SummaryShowsTheCodeInDecimal) {
-  EXPECT_EQ(ComposeSummaryMessage(-531),
-            Str(res::kInstallerCorrupt) + Str(res::kTavrinError) + "-531. ");
-  EXPECT_EQ(ComposeSummaryMessage(-402),
-            Str(res::kInstallerCorrupt) + Str(res::kTavrinError) + "-402. ");
-  EXPECT_EQ(ComposeSummaryMessage(112),
-            Str(res::kInstallerCorrupt) + Str(res::kTavrinError) + "112. ");
+TEST(ErrorMessages, TheSummaryShowsTheCodeInDecimal) {
+  for (const auto& [code, digits] :
+       std::vector<std::pair<int32_t, std::string>>{{-531, "-531"}, {-402, "-402"}, {112, "112"}}) {
+    EXPECT_EQ(ComposeSummaryMessage(code),
+              "インストーラが破損しています"
+              "Tavrinエラー = " +
+                  digits + ". ");
+  }
 }
 
-TEST(ErrorMessages, TextsAreCodePage932) {
-  // "インストーラが破損しています" begins with "イ" = 0x83 0x43 in CP932 (0xE3 0x82 0xA4 in UTF-8).
-  EXPECT_EQ(Str(res::kInstallerCorrupt).substr(0, 2), "\x83\x43");
-  EXPECT_EQ(Str(res::kTavrinError), "Tavrin\x83\x47\x83\x89\x81\x5B = ");
+TEST(ErrorMessages, TheDecompressionErrorHasAnEmptyLineBeforeTheSystemsText) {
+  EXPECT_EQ(
+      ComposeSystemErrorMessage("Zip解凍エラー：メモリへの展開ができません", "Access is denied"),
+      "Zip解凍エラー：メモリへの展開ができません\r\n\r\nAccess is denied");
 }
 
 TEST(SystemErrorText, TrimsBlanksControlsAndFullStops) {
   fake::FakeEnvironment env;
-  env.messages = {
-      {5, "Access is denied.\r\n"}, {7, "Odd text. . \t\n"}, {8, "No trim needed"}, {9, "...\r\n"}};
+  env.messages = {{5, "Access is denied.\r\n"},
+                  {7, "Odd text. . \t\n"},
+                  {8, "No trim needed"},
+                  {9, "...\r\n"},
+                  {10, "Delete at the end\x7F.\x7F"}};
   EXPECT_EQ(SystemErrorText(env, 5), "Access is denied");
   EXPECT_EQ(SystemErrorText(env, 7), "Odd text");
   EXPECT_EQ(SystemErrorText(env, 8), "No trim needed");
   EXPECT_EQ(SystemErrorText(env, 9), "");
+  EXPECT_EQ(SystemErrorText(env, 10), "Delete at the end");
   EXPECT_EQ(SystemErrorText(env, 1234), "");  // no text for the number
   EXPECT_EQ(SystemErrorText(env, -31), "");   // the installer's own codes have none
 }

@@ -1,4 +1,4 @@
-#include "core/safe_name.h"
+#include "text/safe_name.h"
 
 #include <gtest/gtest.h>
 

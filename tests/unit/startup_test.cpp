@@ -1,13 +1,10 @@
 // The start-up sequence run by creating the installer window, on the fake backend.
 #include <gtest/gtest.h>
 
-#include "app/errors.h"
 #include "app/fInstall.h"
 #include "core/error_codes.h"
 #include "platform/io_error.h"
-#include "core/system_text.h"
 #include "platform/fake/fake_platform.h"
-#include "res/strings.h"
 #include "test_support.h"
 
 namespace ssi {
@@ -49,22 +46,29 @@ struct Startup {
     for (const auto& box : fake.ui.boxes) texts.push_back(box.text);
     return texts;
   }
-  std::string Reported(int32_t code, const std::string& path) {
-    return ComposeErrorMessage(code, path, SystemErrorText(fake.env, code));
-  }
+  const fake::FakeWidget& Window() { return fake.ui.Widget("InstallerForm"); }
+  // Closed by start-up: hidden, and the application told to end.
+  bool Closed() { return !Window().visible && fake.ui.Terminated(); }
 };
+
+// The texts as the user reads them.
+const std::string kCrLf2 = "\r\n\r\n";
+std::string Summary(const std::string& code) {
+  return "インストーラが破損しています"
+         "Tavrinエラー = " +
+         code + ". ";
+}
+std::string FileProblem(const std::string& systemText, const std::string& path) {
+  return "インストールエラー: " + systemText + kCrLf2 + "ファイルに問題あり" + path + ". ";
+}
 
 TEST(Startup, AFileWithoutAPackageShowsTheMinus31ReportThenTheSummaryAndCloses) {
   Startup s(false);
   s.fake.ui.SetCursor(Cursor::Default);
   TInstallerForm window(s.fake.platform, s.image.offset);
   EXPECT_EQ(window.startupCode(), err::kNoPackage);
-  EXPECT_EQ(s.BoxTexts(), (std::vector<std::string>{s.Reported(err::kNoPackage, kWorkCopy),
-                                                    ComposeSummaryMessage(-31)}));
-  EXPECT_EQ(ComposeSummaryMessage(-31),
-            res::Str(res::kInstallerCorrupt) + res::Str(res::kTavrinError) + "-31. ");
-  EXPECT_TRUE(s.fake.ui.lastForm()->closed());
-  EXPECT_TRUE(s.fake.ui.Terminated());
+  EXPECT_EQ(s.BoxTexts(), (std::vector<std::string>{FileProblem("", kWorkCopy), Summary("-31")}));
+  EXPECT_TRUE(s.Closed());
   EXPECT_FALSE(s.fake.files.FolderExists("C:\\TEMP\\ZPX"));  // closing removed the working folder
   EXPECT_EQ(s.fake.ui.CurrentCursor(), Cursor::Default);
 }
@@ -97,18 +101,38 @@ TEST(Startup, APackageIsCopiedReadAndItsLibraryWritten) {
   EXPECT_TRUE(s.fake.files.FolderExists("C:\\WINDOWS\\Aquarium dir"));
   EXPECT_EQ(window.SplashKind, pkg::kSplashFlash);
   EXPECT_EQ(window.context().PackageName, "Aquarium");
-  EXPECT_FALSE(s.fake.ui.lastForm()->closed());
   EXPECT_FALSE(s.fake.ui.Terminated());
 }
 
-TEST(Startup, WindowSettings) {
+TEST(Startup, TheCreationHandlerSetsTheFontTheBorderAndCentring) {
   Startup s(true);
   TInstallerForm window(s.fake.platform, s.image.offset);
-  const fake::FakeForm& form = *s.fake.ui.lastForm();
-  EXPECT_EQ(form.font().name, res::kWindowFontName);
-  EXPECT_EQ(form.font().charset, 128);
-  EXPECT_EQ(form.font().points, 9);
-  EXPECT_EQ(form.border(), BorderStyle::Single);
+  const fake::FakeWidget& form = s.Window();
+  EXPECT_EQ(form.font, (FontSpec{"ＭＳ ゴシック", 128, 9}));
+  EXPECT_EQ(form.border, BorderStyle::Single);
+  EXPECT_TRUE(form.stayOnTop);
+  EXPECT_EQ(s.fake.ui.Widget("installBtn").font, form.font) << "every control uses the window font";
+  window.form().Show();
+  EXPECT_EQ(s.Window().bounds.left, (fake::FakeToolkit::kScreen.width - form.bounds.width) / 2);
+  EXPECT_EQ(s.Window().bounds.top, (fake::FakeToolkit::kScreen.height - form.bounds.height) / 2);
+}
+
+TEST(Startup, StepOneShowsTheHourglassAndHandlesPendingMessagesOnce) {
+  Startup s(true);
+  s.fake.ui.SetCursor(Cursor::Default);
+  Cursor during = Cursor::Default;
+  std::string workCopyThen = "unset";
+  bool laterRan = false;
+  s.fake.ui.Post(0, [&] {
+    during = s.fake.ui.CurrentCursor();
+    workCopyThen = s.fake.files.FolderExists("C:\\TEMP\\ZPX") ? "made" : "not yet";
+  });
+  s.fake.ui.Post(1, [&] { laterRan = true; });
+  TInstallerForm window(s.fake.platform, s.image.offset);
+  EXPECT_EQ(during, Cursor::HourGlass);
+  EXPECT_EQ(workCopyThen, "not yet") << "pending messages are handled before the folders";
+  EXPECT_FALSE(laterRan) << "only what was pending, once";
+  EXPECT_EQ(s.fake.ui.CurrentCursor(), Cursor::Default) << "the pointer is restored";
 }
 
 TEST(Startup, AnOldWorkFolderMakesTheRunUseTheNextName) {
@@ -128,9 +152,10 @@ TEST(Startup, NoFreshWorkFolderEndsStartupAndDeletesNothing) {
   TInstallerForm window(s.fake.platform, s.image.offset);
   EXPECT_EQ(window.startupCode(), syserr::kAlreadyExists);
   EXPECT_EQ(s.BoxTexts(),
-            (std::vector<std::string>{s.Reported(syserr::kAlreadyExists, "C:\\TEMP\\ZPX"),
-                                      ComposeSummaryMessage(syserr::kAlreadyExists)}));
-  EXPECT_TRUE(s.fake.ui.lastForm()->closed());
+            (std::vector<std::string>{
+                FileProblem("Cannot create a file when that file already exists", "C:\\TEMP\\ZPX"),
+                Summary("183")}));
+  EXPECT_TRUE(s.Closed());
   EXPECT_EQ(s.fake.files.Contents("C:\\TEMP\\ZPX\\precious.doc"), "keep");
   EXPECT_EQ(s.fake.files.Contents("C:\\TEMP\\ZPX49\\precious.doc"), "keep");
   EXPECT_EQ(s.fake.files.Contents("C:\\TEMP\\other.doc"), "keep");
@@ -142,8 +167,11 @@ TEST(Startup, FailedWorkingCopyShows523ThenTheSummaryWithTheUnderlyingCode) {
   TInstallerForm window(s.fake.platform, s.image.offset);
   EXPECT_EQ(window.startupCode(), syserr::kSharingViolation);
   EXPECT_EQ(s.BoxTexts(),
-            (std::vector<std::string>{s.Reported(err::kWorkCopyFailed, kWorkCopy),
-                                      ComposeSummaryMessage(syserr::kSharingViolation)}));
+            (std::vector<std::string>{
+                "インストールエラー: " + std::string(kWorkCopy) + kCrLf2 +
+                    "再度インストールしてください。このメッセージが再び表示される場合は、システ"
+                    "ム管理者に権限を変更してもらってください。",
+                Summary("32")}));
 }
 
 TEST(Startup, PackageNameThatWouldLeaveTheWindowsFolderStopsStartup) {
@@ -153,7 +181,7 @@ TEST(Startup, PackageNameThatWouldLeaveTheWindowsFolderStopsStartup) {
   TInstallerForm window(s.fake.platform, s.image.offset);
   EXPECT_EQ(window.startupCode(), err::kUnsafeEntryName);
   ASSERT_EQ(s.fake.ui.boxes.size(), 2u);
-  EXPECT_EQ(s.fake.ui.boxes[1].text, ComposeSummaryMessage(err::kUnsafeEntryName));
+  EXPECT_EQ(s.fake.ui.boxes[1].text, Summary("-39"));
   EXPECT_FALSE(s.fake.files.FolderExists("C:\\x dir"));
 }
 
@@ -176,13 +204,12 @@ TEST(Startup, AskingForAnAbsentDocumentEndsWithOnlyTheSummary) {
   TInstallerForm window(s.fake.platform, s.image.offset);
   EXPECT_EQ(window.startupCode(), err::kEmptySlot);
   ASSERT_EQ(s.fake.ui.boxes.size(), 1u);
-  EXPECT_EQ(s.fake.ui.boxes[0].text,
-            res::Str(res::kInstallerCorrupt) + res::Str(res::kTavrinError) + "-531. ");
+  EXPECT_EQ(s.fake.ui.boxes[0].text, Summary("-531"));
 }
 
 TEST(Program, RunsTheLoopUntilTheWindowClosesAndCleansUp) {
   Startup s(true);
-  s.fake.ui.Post(3000, [&] { s.fake.ui.lastForm()->Close(); });
+  s.fake.ui.Post(3000, [&] { s.fake.ui.PressCloseBox("InstallerForm"); });
   RunInstallerProgram(s.fake.platform, s.image.offset);
   EXPECT_EQ(s.fake.ui.Title(), "Install");
   EXPECT_TRUE(s.fake.ui.Terminated());
@@ -193,18 +220,52 @@ TEST(Program, RunsTheLoopUntilTheWindowClosesAndCleansUp) {
 
 TEST(Program, EndsWithoutALoopAfterAFailedStartup) {
   Startup s(false);
+  bool loopRan = false;
+  s.fake.ui.Post(10, [&] { loopRan = true; });
   RunInstallerProgram(s.fake.platform, s.image.offset);
   EXPECT_EQ(s.fake.ui.boxes.size(), 2u);
   EXPECT_TRUE(s.fake.ui.Terminated());
+  EXPECT_FALSE(loopRan);
 }
 
-TEST(Hooks, StepProgressPausesOneSecondAndSilentInstallsAreInert) {
+TEST(Program, ASilentPackageClosesAtTheEndOfStartupAndNeverEntersTheLoop) {
+  pkg::TPackageHeader header = Startup::AquariumHeader();
+  header.SplashKind = pkg::kSplashSilent;
+  Startup s(header,
+            {{1, Startup::kLibrary}, {2, {"flashax.exe", "setup", pkg::kKindWindowsLibrary}}});
+  bool loopRan = false;
+  s.fake.ui.Post(10, [&] { loopRan = true; });
+  RunInstallerProgram(s.fake.platform, s.image.offset);
+  EXPECT_FALSE(loopRan);
+  EXPECT_TRUE(s.fake.ui.boxes.empty());
+  EXPECT_TRUE(s.fake.ui.Terminated());
+  EXPECT_FALSE(s.fake.files.FolderExists("C:\\TEMP\\ZPX")) << "closing removed the working folder";
+}
+
+TEST(Program, AFailureInAHandlerIsShownAndTheWindowStillClosesAndCleansUp) {
+  Startup s(true);
+  // A handler of the window fails with something that is not a code while the loop runs.
+  s.fake.ui.Post(1000, [&] { throw std::runtime_error("Out of memory"); });
+  s.fake.ui.Post(2000, [&] { s.fake.ui.PressCloseBox("InstallerForm"); });
+  RunInstallerProgram(s.fake.platform, s.image.offset);
+  ASSERT_EQ(s.fake.ui.boxes.size(), 1u);
+  EXPECT_EQ(s.fake.ui.boxes[0].caption, "Install");
+  EXPECT_EQ(s.fake.ui.boxes[0].text, "Out of memory.");
+  EXPECT_EQ(s.fake.ui.boxes[0].buttons, std::vector<std::string>{"OK"});
+  EXPECT_EQ(s.fake.ui.now(), 2000u) << "the loop went on after the failure";
+  EXPECT_TRUE(s.fake.ui.Terminated());
+  EXPECT_FALSE(s.fake.files.FolderExists("C:\\TEMP\\ZPX"));
+}
+
+TEST(Hooks, StepProgressAdvancesTheBarAndPausesOneSecond) {
   Startup s(true);
   TInstallerForm window(s.fake.platform, s.image.offset);
   window.ShowStatus("status");
   window.StepProgress();
-  EXPECT_EQ(window.statusText(), "status");
-  EXPECT_EQ(window.progressPosition(), 1);
+  EXPECT_EQ(s.fake.ui.Widget("labCopying").text, "status");
+  EXPECT_TRUE(s.fake.ui.Widget("labCopying").visible);
+  EXPECT_GE(s.fake.ui.Widget("labCopying").repaints, 1) << "repainted before ShowStatus returns";
+  EXPECT_EQ(s.fake.ui.Widget("progressBar").position, 1);
   EXPECT_EQ(s.fake.ui.now(), 1000u);
 
   // Work posted during the pause runs inside it, as the window's buttons would.
@@ -213,13 +274,26 @@ TEST(Hooks, StepProgressPausesOneSecondAndSilentInstallsAreInert) {
   window.Pause();
   EXPECT_TRUE(ranInside);
   EXPECT_EQ(s.fake.ui.now(), 2000u);
+}
 
+TEST(Hooks, ANestedPauseSharesTheTimerAndEndsTheOuterOne) {
+  Startup s(true);
+  TInstallerForm window(s.fake.platform, s.image.offset);
+  s.fake.ui.Post(400, [&] { window.Pause(); });
+  window.Pause();
+  // The inner pause started at 400 but enabling a running timer does not restart it.
+  EXPECT_EQ(s.fake.ui.now(), 1000u);
+}
+
+TEST(Hooks, ASilentInstallNeitherShowsNorPauses) {
+  Startup s(true);
+  TInstallerForm window(s.fake.platform, s.image.offset);
   window.SplashKind = pkg::kSplashSilent;
   window.ShowStatus("ignored");
   window.StepProgress();
-  EXPECT_EQ(window.statusText(), "status");
-  EXPECT_EQ(window.progressPosition(), 1);
-  EXPECT_EQ(s.fake.ui.now(), 2000u);
+  EXPECT_FALSE(s.fake.ui.Widget("labCopying").visible);
+  EXPECT_EQ(s.fake.ui.Widget("progressBar").position, 0);
+  EXPECT_EQ(s.fake.ui.now(), 0u);
 }
 
 TEST(Hooks, InformationBoxHasItsCaptionIconAndTheAbortButton) {
@@ -233,17 +307,14 @@ TEST(Hooks, InformationBoxHasItsCaptionIconAndTheAbortButton) {
   EXPECT_EQ(s.fake.ui.boxes[0].buttons, std::vector<std::string>{"&Abort"});
 }
 
-TEST(FailureBox, CaptionIsTheApplicationTitleAndTheTextEndsInAFullStop) {
-  fake::FakePlatform fake;
-  fake.ui.SetTitle("Install");
-  ShowFailureBox(fake.ui, "Cannot open file \"x\"");
-  ShowFailureBox(fake.ui, "Out of memory.");
-  ASSERT_EQ(fake.ui.boxes.size(), 2u);
-  EXPECT_EQ(fake.ui.boxes[0].caption, "Install");
-  EXPECT_EQ(fake.ui.boxes[0].text, "Cannot open file \"x\".");
-  EXPECT_EQ(fake.ui.boxes[1].text, "Out of memory.");
-  EXPECT_EQ(fake.ui.boxes[0].buttons, std::vector<std::string>{"OK"});
-  EXPECT_EQ(fake.ui.boxes[0].icon, BoxIcon::Error);
+TEST(Hooks, TheRightButtonPressReachesNoControl) {
+  Startup s(true);
+  TInstallerForm window(s.fake.platform, s.image.offset);
+  window.form().Show();
+  for (const char* name : {"licenseScrollBox", "installBtn", "moviePanel1"}) {
+    s.fake.ui.RightClick(name);
+    EXPECT_EQ(s.fake.ui.Widget(name).contextMenus, 0) << name;
+  }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "core/installer_context.h"
 #include "core/installer_hooks.h"
-#include "package/package_layout.h"
+#include "layout/package_layout.h"
 #include "platform/fake/fake_platform.h"
 
 namespace ssi::test {
@@ -95,8 +95,8 @@ inline PackageImage BuildImage(const pkg::TPackageHeader& header,
       entry.Imploded = payload.imploded ? 1 : 0;
       entry.EndOffset = next + static_cast<int32_t>(payload.bytes.size()) - 1;
       entry.PackedSize = payload.imploded ? static_cast<int32_t>(payload.bytes.size()) : 0;
-      entry.UnpackedSize =
-          payload.unpackedSize >= 0 ? payload.unpackedSize : static_cast<int32_t>(payload.bytes.size());
+      entry.UnpackedSize = payload.unpackedSize >= 0 ? payload.unpackedSize
+                                                     : static_cast<int32_t>(payload.bytes.size());
       payloads += payload.bytes;
       next += static_cast<int32_t>(payload.bytes.size());
     }

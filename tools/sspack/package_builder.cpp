@@ -7,7 +7,7 @@
 #include <iterator>
 #include <limits>
 
-#include "core/safe_name.h"
+#include "text/safe_name.h"
 #include "text_encoding.h"
 
 namespace sspack {
@@ -17,33 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct SlotRole {
-  const char* option;
-  int32_t kind;
-  const char* fixedName;  // the name the installer expects, or nullptr for the file's own
-};
-
-// What each slot is for, and the kind the installer relies on.
-constexpr std::array<SlotRole, pkg::kSlotCount> kRoles = {{
-    {"stub", pkg::kKindImage, nullptr},
-    {"--dcl", pkg::kKindWindowsLibrary, "impborl.dat"},
-    {"--flash-setup", pkg::kKindWindowsLibrary, "flashax.exe"},
-    {"--splash", pkg::kKindDataFile, nullptr},
-    {"--licence", pkg::kKindDataFile, nullptr},
-    {"--document", pkg::kKindDataFile, nullptr},
-    {"--saver", pkg::kKindWindows, nullptr},
-    {"--data", pkg::kKindDataFile, nullptr},
-    {"--settings", pkg::kKindSettings, nullptr},
-    {"--lib", pkg::kKindDataFile, nullptr},
-    {"--lib", pkg::kKindDataFile, nullptr},
-}};
-
 std::string StoredName(const BuildOptions& options, int slot) {
   std::string utf8;
   if (options.slotNames[slot]) {
     utf8 = *options.slotNames[slot];
-  } else if (kRoles[slot].fixedName != nullptr) {
-    utf8 = kRoles[slot].fixedName;
+  } else if (!pkg::kSlotRoles[slot].fixedName.empty()) {
+    utf8 = pkg::kSlotRoles[slot].fixedName;
   } else {
     utf8 = fs::path(*options.slotFiles[slot]).filename().string();
   }
@@ -186,7 +165,7 @@ void BuildInstaller(const BuildOptions& options) {
     if (!options.slotFiles[slot]) continue;
     SlotPayload& payload = slots[slot];
     payload.name = StoredName(options, slot);
-    payload.kind = kRoles[slot].kind;
+    payload.kind = pkg::kSlotRoles[slot].kind;
     std::string bytes = ReadWholeFile(*options.slotFiles[slot]);
     if (bytes.empty())
       throw BuildError("\"" + *options.slotFiles[slot] +

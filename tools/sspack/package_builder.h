@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "codec.h"
-#include "package/package_layout.h"
+#include "layout/package_layout.h"
 
 namespace sspack {
 

@@ -35,8 +35,8 @@
 
 namespace {
 
-using ssi::win32::FromWide;
 using ssi::win32::ClassName;
+using ssi::win32::FromWide;
 using ssi::win32::WindowText;
 
 constexpr DWORD kPollMs = 100;
@@ -206,6 +206,11 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
   DWORD pid = 0;
   ::GetWindowThreadProcessId(window, &pid);
   if (!scan->family->count(pid) || !::IsWindowVisible(window)) return TRUE;
+  // A window of no size (a toolkit's application window, there for the task bar) is nothing a
+  // person could look at or close.
+  RECT rect;
+  if (::GetWindowRect(window, &rect) && (rect.right <= rect.left || rect.bottom <= rect.top))
+    return TRUE;
   if (IsDialog(window)) {
     scan->boxes.push_back(window);
   } else if (pid == scan->root) {

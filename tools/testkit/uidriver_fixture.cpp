@@ -12,10 +12,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       ui.ShowBox({"Error", "表示に失敗しました\r\n\r\n二行目", ssi::BoxIcon::Error, {"&Abort"}});
   int second =
       ui.ShowBox({"確認", "続けますか?", ssi::BoxIcon::Question, {"&Yes", "&No", "キャンセル"}});
-  auto form = ui.CreateForm();
-  form->SetCaption("メイン表示");
-  form->onClose = [&ui] { ui.Terminate(); };
-  form->Show();
+  ssi::Form form(ui, "fixture");
+  form.SetText("メイン表示");
+  form.SetBounds({0, 0, 300, 200});
+  form.OnClose([&ui] { ui.Terminate(); });
+  form.Show();
   while (!ui.Terminated()) ui.HandleMessage();
   return 10 * (first + 1) + (second + 1);
 }

@@ -1,6 +1,6 @@
 #include "platform/fake/fake_environment.h"
 
-#include "core/cp932.h"
+#include "text/cp932.h"
 
 namespace ssi::fake {
 

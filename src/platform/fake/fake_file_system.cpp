@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/cp932.h"
+#include "text/cp932.h"
 #include "platform/io_error.h"
 
 namespace ssi::fake {

@@ -1,6 +1,9 @@
 // One fake backend, wired together, for a test.
 #pragma once
 
+#include <stdexcept>
+#include <string>
+
 #include "platform/fake/fake_environment.h"
 #include "platform/fake/fake_file_system.h"
 #include "platform/fake/fake_libraries.h"
@@ -19,6 +22,9 @@ struct FakePlatform {
   FakePlatform() {
     files.AddFolder("C:\\WINDOWS\\system32");
     files.AddFolder("C:\\TEMP");
+    ui.pictureLoader = [this](const std::string& path) {
+      if (files.FileSize(path) <= 0) throw std::runtime_error("cannot load the picture " + path);
+    };
   }
 };
 

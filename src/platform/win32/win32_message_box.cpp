@@ -212,7 +212,7 @@ INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 
 }  // namespace
 
-int RunMessageBox(Win32Toolkit& toolkit, const MessageBoxRequest& request) {
+int RunMessageBox(Win32Toolkit& toolkit, const MessageBoxRequest& request, HWND owner) {
   BoxState state{&request, ToWide(request.text)};
   const size_t buttonCount = std::min<size_t>(request.buttons.size(), 64);
 
@@ -234,8 +234,8 @@ int RunMessageBox(Win32Toolkit& toolkit, const MessageBoxRequest& request) {
                 ToWide(request.buttons[i]));
   }
 
-  INT_PTR result = ::DialogBoxIndirectParamW(toolkit.instance(), writer.get(), ::GetActiveWindow(),
-                                             &BoxProc, reinterpret_cast<LPARAM>(&state));
+  INT_PTR result = ::DialogBoxIndirectParamW(toolkit.instance(), writer.get(), owner, &BoxProc,
+                                             reinterpret_cast<LPARAM>(&state));
   // A box that could not be shown counts as closed without an answer.
   if (result < kFirstButtonResult) return -1;
   return static_cast<int>(result - kFirstButtonResult);

@@ -1,3 +1,5 @@
+// The application side of the win32 toolkit: its window and title, the loop with its hooks,
+// timers, the pointer, and boxes.
 #include "platform/win32/win32_toolkit.h"
 
 #include <stdexcept>
@@ -10,136 +12,12 @@ namespace ssi::win32 {
 
 namespace {
 
-const wchar_t kFormClass[] = L"SsiInstallerForm";
+const wchar_t kApplicationClass[] = L"SsiApplication";
 const wchar_t kTimerSinkClass[] = L"SsiTimerSink";
-// Outer size of a form before anything lays it out.
-constexpr int kDefaultFormWidth = 359;
-constexpr int kDefaultFormHeight = 340;
 
-DWORD BorderStyleBits(BorderStyle border) {
-  // Single: fixed size, the system menu (close box) as the only border icon.
-  DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-  if (border == BorderStyle::Sizeable) style |= WS_THICKFRAME;
-  return style;
+[[noreturn]] void ThrowSystemFailure(const std::string& what) {
+  throw std::runtime_error(what + " (error " + std::to_string(::GetLastError()) + ")");
 }
-
-class Win32Form : public Form {
- public:
-  explicit Win32Form(Win32Toolkit& toolkit) : toolkit_(toolkit) {
-    window_ = ::CreateWindowExW(0, kFormClass, L"", BorderStyleBits(border_), CW_USEDEFAULT,
-                                CW_USEDEFAULT, kDefaultFormWidth, kDefaultFormHeight, nullptr,
-                                nullptr, toolkit.instance(), this);
-    if (window_ == nullptr)
-      throw std::runtime_error("cannot create a window (error " + std::to_string(::GetLastError()) +
-                               ")");
-  }
-
-  ~Win32Form() override {
-    ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-    ::DestroyWindow(window_);
-    if (font_ != nullptr) ::DeleteObject(font_);
-  }
-
-  void SetCaption(const std::string& caption) override {
-    caption_ = caption;
-    ::SetWindowTextW(window_, ToWide(caption).c_str());
-  }
-  std::string Caption() const override { return caption_; }
-
-  void SetFont(const FontSpec& font) override {
-    HDC screen = ::GetDC(nullptr);
-    const int height = -::MulDiv(font.points, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ::ReleaseDC(nullptr, screen);
-    HFONT created =
-        ::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                      static_cast<BYTE>(font.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                      DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, ToWide(font.name).c_str());
-    if (created == nullptr) return;
-    ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(created), TRUE);
-    if (font_ != nullptr) ::DeleteObject(font_);
-    font_ = created;
-  }
-
-  void SetBorder(BorderStyle border) override {
-    border_ = border;
-    LONG_PTR style = ::GetWindowLongPtrW(window_, GWL_STYLE);
-    style &= ~static_cast<LONG_PTR>(WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
-    style |= static_cast<LONG_PTR>(BorderStyleBits(border));
-    ::SetWindowLongPtrW(window_, GWL_STYLE, style);
-    ::SetWindowPos(window_, nullptr, 0, 0, 0, 0,
-                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-  }
-
-  void Show() override {
-    if (!shown_) {
-      shown_ = true;
-      CentreOnScreen();
-    }
-    ::ShowWindow(window_, SW_SHOW);
-    ::UpdateWindow(window_);
-  }
-
-  bool Visible() const override { return ::IsWindowVisible(window_) != FALSE; }
-
-  void Close() override {
-    ::SendMessageW(window_, WM_CLOSE, 0, 0);
-    toolkit_.RethrowPending();
-  }
-
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-      auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      ::SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* form = reinterpret_cast<Win32Form*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (form != nullptr) {
-      switch (message) {
-        case WM_CLOSE:
-          form->toolkit_.Guard([form] { form->CloseRequested(); });
-          return 0;
-        case WM_SETCURSOR:
-          if (LOWORD(lParam) == HTCLIENT) {
-            ::SetCursor(form->toolkit_.CursorHandle());
-            return TRUE;
-          }
-          break;
-        default:
-          break;
-      }
-    }
-    return ::DefWindowProcW(window, message, wParam, lParam);
-  }
-
- private:
-  void CloseRequested() {
-    if (onCloseQuery && !onCloseQuery()) return;
-    if (onClose) onClose();
-    // Hidden, not destroyed: the object that owns the window decides when it goes.
-    ::ShowWindow(window_, SW_HIDE);
-  }
-
-  void CentreOnScreen() {
-    RECT area;
-    if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
-      area = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-    }
-    RECT bounds;
-    ::GetWindowRect(window_, &bounds);
-    const int width = bounds.right - bounds.left;
-    const int height = bounds.bottom - bounds.top;
-    ::SetWindowPos(window_, nullptr, area.left + (area.right - area.left - width) / 2,
-                   area.top + (area.bottom - area.top - height) / 2, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-
-  Win32Toolkit& toolkit_;
-  HWND window_ = nullptr;
-  HFONT font_ = nullptr;
-  std::string caption_;
-  BorderStyle border_ = BorderStyle::Sizeable;
-  bool shown_ = false;
-};
 
 }  // namespace
 
@@ -153,13 +31,10 @@ class Win32Timer : public Timer {
   }
 
   void SetEnabled(bool enabled) override {
-    // Enabling a stopped timer starts a fresh period; enabling a running one changes nothing.
     if (enabled == enabled_) return;
     if (enabled) {
-      if (::SetTimer(toolkit_.timerSink_, id_, interval_, nullptr) == 0) {
-        throw std::runtime_error("cannot start a timer (error " + std::to_string(::GetLastError()) +
-                                 ")");
-      }
+      if (::SetTimer(toolkit_.timerSink_, id_, interval_, nullptr) == 0)
+        ThrowSystemFailure("cannot start a timer");
     } else {
       ::KillTimer(toolkit_.timerSink_, id_);
     }
@@ -175,15 +50,15 @@ class Win32Timer : public Timer {
 };
 
 Win32Toolkit::Win32Toolkit(HINSTANCE instance) : instance_(instance) {
-  WNDCLASSEXW formClass = {};
-  formClass.cbSize = sizeof(formClass);
-  formClass.style = CS_HREDRAW | CS_VREDRAW;
-  formClass.lpfnWndProc = &Win32Form::WindowProc;
-  formClass.hInstance = instance;
-  formClass.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
-  formClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  formClass.lpszClassName = kFormClass;
-  ::RegisterClassExW(&formClass);
+  WNDCLASSEXW applicationClass = {};
+  applicationClass.cbSize = sizeof(applicationClass);
+  applicationClass.lpfnWndProc = &Win32Toolkit::ApplicationProc;
+  applicationClass.hInstance = instance;
+  applicationClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+  if (applicationClass.hIcon == nullptr)
+    applicationClass.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+  applicationClass.lpszClassName = kApplicationClass;
+  ::RegisterClassExW(&applicationClass);
 
   WNDCLASSEXW sinkClass = {};
   sinkClass.cbSize = sizeof(sinkClass);
@@ -192,15 +67,48 @@ Win32Toolkit::Win32Toolkit(HINSTANCE instance) : instance_(instance) {
   sinkClass.lpszClassName = kTimerSinkClass;
   ::RegisterClassExW(&sinkClass);
 
+  RegisterControlClass();
+
+  // A visible window of no size in the middle of the screen: the task bar shows its caption.
+  const int x = ::GetSystemMetrics(SM_CXSCREEN) / 2;
+  const int y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
+  application_ =
+      ::CreateWindowExW(0, kApplicationClass, L"",
+                        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS, x, y,
+                        0, 0, nullptr, nullptr, instance, this);
+  if (application_ == nullptr) ThrowSystemFailure("cannot create the application window");
+  ::ShowWindow(application_, SW_SHOWNOACTIVATE);
+
   timerSink_ = ::CreateWindowExW(0, kTimerSinkClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                  instance, nullptr);
-  if (timerSink_ == nullptr) throw std::runtime_error("cannot create the timer window");
+  if (timerSink_ == nullptr) ThrowSystemFailure("cannot create the timer window");
   ::SetWindowLongPtrW(timerSink_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 Win32Toolkit::~Win32Toolkit() {
   ::SetWindowLongPtrW(timerSink_, GWLP_USERDATA, 0);
   ::DestroyWindow(timerSink_);
+  ::SetWindowLongPtrW(application_, GWLP_USERDATA, 0);
+  ::DestroyWindow(application_);
+  for (auto& [key, font] : fonts_) ::DeleteObject(font);
+  for (auto& [color, brush] : brushes_) ::DeleteObject(brush);
+}
+
+LRESULT CALLBACK Win32Toolkit::ApplicationProc(HWND window, UINT message, WPARAM wParam,
+                                               LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* toolkit = reinterpret_cast<Win32Toolkit*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (toolkit != nullptr && message == WM_CLOSE) {
+    // Closing the application from the task bar closes its main form, which may refuse.
+    if (toolkit->mainForm_ != nullptr && toolkit->mainForm_->peer() != nullptr) {
+      static_cast<Form*>(toolkit->mainForm_)->CloseRequested();
+    }
+    return 0;
+  }
+  return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK Win32Toolkit::TimerSinkProc(HWND window, UINT message, WPARAM wParam,
@@ -210,9 +118,8 @@ LRESULT CALLBACK Win32Toolkit::TimerSinkProc(HWND window, UINT message, WPARAM w
     if (toolkit != nullptr) {
       auto it = toolkit->timers_.find(static_cast<UINT_PTR>(wParam));
       if (it != toolkit->timers_.end()) {
-        // A copy: the handler may destroy its own timer.
-        std::function<void()> onTimer = it->second;
-        toolkit->Guard([&onTimer] { onTimer(); });
+        std::function<void()> onTimer = it->second;  // the handler may destroy its own timer
+        toolkit->RunHandler(onTimer);
       }
     }
     return 0;
@@ -220,23 +127,46 @@ LRESULT CALLBACK Win32Toolkit::TimerSinkProc(HWND window, UINT message, WPARAM w
   return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-void Win32Toolkit::RethrowPending() {
-  if (!pending_) return;
-  std::exception_ptr failure = pending_;
-  pending_ = nullptr;
-  std::rethrow_exception(failure);
-}
-
-HCURSOR Win32Toolkit::CursorHandle() const {
-  return ::LoadCursorW(nullptr, cursor_ == Cursor::HourGlass ? IDC_WAIT : IDC_ARROW);
+void Win32Toolkit::SetTitle(const std::string& title) {
+  title_ = title;
+  ::SetWindowTextW(application_, ToWide(title).c_str());
 }
 
 void Win32Toolkit::SetCursor(Cursor cursor) {
   cursor_ = cursor;
-  ::SetCursor(CursorHandle());
+  LPCWSTR shape = cursor == Cursor::HourGlass ? IDC_WAIT : IDC_ARROW;
+  ::SetCursor(::LoadCursorW(nullptr, shape));
+}
+
+int Win32Toolkit::AddMessageHook(MessageHook hook) {
+  hooks_[nextHookId_] = std::move(hook);
+  return nextHookId_++;
+}
+
+void Win32Toolkit::RemoveMessageHook(int id) { hooks_.erase(id); }
+
+bool Win32Toolkit::PreDispatch(MSG& message) {
+  QueuedMessage queued;
+  queued.id = message.message;
+  queued.target = ControlOf(message.hwnd);
+  queued.wParam = message.wParam;
+  queued.lParam = message.lParam;
+  queued.native = &message;
+  const auto hooks = hooks_;  // a hook may remove itself
+  for (const auto& [id, hook] : hooks) {
+    bool handled = false;
+    RunHandler([&] { handled = hook(queued); });
+    if (handled) return true;
+  }
+  // Tab and the arrow keys move between the controls of the active form.
+  HWND active = ::GetActiveWindow();
+  if (active != nullptr && peers_.count(active) != 0 && ::IsDialogMessageW(active, &message))
+    return true;
+  return false;
 }
 
 void Win32Toolkit::Dispatch(MSG& message) {
+  if (PreDispatch(message)) return;
   ::TranslateMessage(&message);
   ::DispatchMessageW(&message);
 }
@@ -249,19 +179,17 @@ void Win32Toolkit::ProcessMessages() {
       break;
     }
     Dispatch(message);
-    RethrowPending();
   }
 }
 
 void Win32Toolkit::HandleMessage() {
   MSG message;
-  BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+  const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
   if (got == 0 || got == -1) {
     terminated_ = true;
     return;
   }
   Dispatch(message);
-  RethrowPending();
 }
 
 void Win32Toolkit::Terminate() {
@@ -269,19 +197,40 @@ void Win32Toolkit::Terminate() {
   ::PostQuitMessage(0);
 }
 
-std::unique_ptr<Form> Win32Toolkit::CreateForm() { return std::make_unique<Win32Form>(*this); }
+void Win32Toolkit::BringToFront() {
+  HWND target = ::GetLastActivePopup(application_);
+  if (target == nullptr || !::IsWindowVisible(target)) target = application_;
+  ::SetForegroundWindow(target);
+}
+
+bool Win32Toolkit::IsActive() const {
+  DWORD process = 0;
+  HWND foreground = ::GetForegroundWindow();
+  if (foreground == nullptr) return false;
+  ::GetWindowThreadProcessId(foreground, &process);
+  return process == ::GetCurrentProcessId();
+}
+
+void Win32Toolkit::Minimize() { ::ShowWindow(application_, SW_MINIMIZE); }
 
 std::unique_ptr<Timer> Win32Toolkit::CreateTimer(uint32_t intervalMs,
                                                  std::function<void()> onTimer) {
-  UINT_PTR id = nextTimerId_++;
+  const UINT_PTR id = nextTimerId_++;
   timers_[id] = std::move(onTimer);
   return std::make_unique<Win32Timer>(*this, id, intervalMs);
 }
 
+HWND Win32Toolkit::BoxOwner() const {
+  HWND active = ::GetActiveWindow();
+  if (active != nullptr && peers_.count(active) != 0 && ::IsWindowVisible(active) &&
+      ::IsWindowEnabled(active)) {
+    return active;
+  }
+  return application_;
+}
+
 int Win32Toolkit::ShowBox(const MessageBoxRequest& request) {
-  int pressed = RunMessageBox(*this, request);
-  RethrowPending();
-  return pressed;
+  return RunMessageBox(*this, request, BoxOwner());
 }
 
 }  // namespace ssi::win32

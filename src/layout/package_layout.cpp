@@ -1,5 +1,5 @@
 // Field-by-field reading and writing of the package table.
-#include "package/package_layout.h"
+#include "layout/package_layout.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-// The platform contract: what the installer's logic relies on from files, environment and
-// toolkit. The same tests run on the in-memory backend and on the real one under Wine, so the
-// fake cannot drift from what the system does.
+// The platform contract for files and the environment: what the installer's logic relies on.
+// The same tests run on the in-memory backend and on the real one under Wine, so the fake cannot
+// drift from what the system does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
+#include "contract_fixture.h"
 #include "core/system_text.h"
 #include "platform/io_error.h"
 #include "winsys/removal.h"
@@ -21,42 +21,6 @@ namespace {
 
 namespace attr = ssi::attr;
 namespace syserr = ssi::syserr;
-
-class PlatformContract : public ::testing::Test {
- protected:
-  void SetUp() override { backend_ = MakeBackend(); }
-
-  ssi::Platform& platform() { return backend_->platform(); }
-  ssi::FileSystem& files() { return backend_->platform().files; }
-  std::string Path(const std::string& name) const { return backend_->scratch() + name; }
-
-  void WriteFile(const std::string& path, const std::string& contents) {
-    auto stream = files().Create(path);
-    if (!contents.empty()) stream->Write(contents.data(), static_cast<uint32_t>(contents.size()));
-    stream->Close();
-  }
-
-  std::string ReadFile(const std::string& path) {
-    auto stream = files().OpenRead(path);
-    std::string contents(static_cast<size_t>(stream->Size()), '\0');
-    uint32_t read = contents.empty()
-                        ? 0
-                        : stream->Read(contents.data(), static_cast<uint32_t>(contents.size()));
-    contents.resize(read);
-    stream->Close();
-    return contents;
-  }
-
-  // The entries of a folder by name, for lookups in assertions.
-  std::vector<ssi::DirEntry> List(uint32_t mask) {
-    auto entries = files().Enumerate(Path("*.*"), mask);
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.name < b.name; });
-    return entries;
-  }
-
-  std::unique_ptr<Backend> backend_;
-};
 
 std::vector<std::string> Names(const std::vector<ssi::DirEntry>& entries) {
   std::vector<std::string> names;
@@ -350,93 +314,6 @@ TEST_F(PlatformContract, SystemMessagesExistAndTrimClean) {
     EXPECT_TRUE(last != '.' && last != ' ' && last != '\r' && last != '\n' && last != '\t') << text;
   }
   EXPECT_EQ(platform().env.SystemMessage(0x2FFFFFFF), "");
-}
-
-// --- toolkit -----------------------------------------------------------------------------------
-
-TEST_F(PlatformContract, TitleCursorAndFormStateRoundTrip) {
-  ssi::Toolkit& ui = platform().ui;
-  ui.SetTitle("Install");
-  EXPECT_EQ(ui.Title(), "Install");
-  ui.SetCursor(ssi::Cursor::HourGlass);
-  EXPECT_EQ(ui.CurrentCursor(), ssi::Cursor::HourGlass);
-  ui.SetCursor(ssi::Cursor::Default);
-  EXPECT_EQ(ui.CurrentCursor(), ssi::Cursor::Default);
-
-  auto form = ui.CreateForm();
-  const std::string caption = "インストールスクリーンセーバー: 表示";
-  form->SetCaption(caption);
-  EXPECT_EQ(form->Caption(), caption);
-  form->SetFont({"ＭＳ ゴシック", 128, 9});
-  form->SetBorder(ssi::BorderStyle::Single);
-  EXPECT_FALSE(form->Visible());
-  form->Show();
-  EXPECT_TRUE(form->Visible());
-}
-
-TEST_F(PlatformContract, CloseAsksTheQueryHandlerThenRunsTheCloseHandler) {
-  auto form = platform().ui.CreateForm();
-  bool allow = false;
-  int closes = 0;
-  form->onCloseQuery = [&] { return allow; };
-  form->onClose = [&] { ++closes; };
-  form->Show();
-  form->Close();
-  EXPECT_TRUE(form->Visible());
-  EXPECT_EQ(closes, 0);
-  allow = true;
-  form->Close();
-  EXPECT_FALSE(form->Visible());
-  EXPECT_EQ(closes, 1);
-}
-
-TEST_F(PlatformContract, AnExceptionInAHandlerReachesTheCaller) {
-  auto form = platform().ui.CreateForm();
-  form->onClose = [] { throw std::runtime_error("handler failed"); };
-  form->Show();
-  EXPECT_THROW(form->Close(), std::runtime_error);
-}
-
-TEST_F(PlatformContract, TimersFireWhileTheLoopWaitsAndStopWhenDisabled) {
-  ssi::Toolkit& ui = platform().ui;
-  int fired = 0;
-  std::unique_ptr<ssi::Timer> timer;
-  timer = ui.CreateTimer(20, [&] {
-    ++fired;
-    timer->SetEnabled(false);
-  });
-  EXPECT_FALSE(timer->Enabled());
-  timer->SetEnabled(true);
-  EXPECT_TRUE(timer->Enabled());
-  for (int i = 0; i < 1000 && timer->Enabled(); ++i) ui.HandleMessage();
-  EXPECT_EQ(fired, 1);
-  EXPECT_FALSE(timer->Enabled());
-}
-
-TEST_F(PlatformContract, TerminateIsRemembered) {
-  ssi::Toolkit& ui = platform().ui;
-  EXPECT_FALSE(ui.Terminated());
-  ui.Terminate();
-  EXPECT_TRUE(ui.Terminated());
-  ui.ProcessMessages();  // takes the quit request off this thread's queue
-  EXPECT_TRUE(ui.Terminated());
-}
-
-TEST_F(PlatformContract, BoxesShowTheirTextsAndAnswerWithTheButtonIndex) {
-  ssi::Toolkit& ui = platform().ui;
-  const ssi::MessageBoxRequest request{"Error",
-                                       "インストールエラー: \r\n\r\nファイルに問題あり表示. ",
-                                       ssi::BoxIcon::Error,
-                                       {"&Abort", "&Retry", "&Ignore"}};
-  for (int answer : {0, 2, -1}) {
-    SCOPED_TRACE(answer);
-    backend_->AnswerNextBox(answer);
-    EXPECT_EQ(ui.ShowBox(request), answer);
-    SeenBox seen = backend_->LastBox();
-    EXPECT_EQ(seen.caption, request.caption);
-    EXPECT_EQ(seen.text, request.text);
-    EXPECT_EQ(seen.buttons, request.buttons);
-  }
 }
 
 }  // namespace

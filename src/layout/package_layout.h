@@ -45,6 +45,34 @@ enum Kind : int32_t {
   kKindImage = 6,
 };
 
+// The decompression library: its name in the package, and the name it is written and loaded
+// under in the Windows folder (a kind-3 entry gets the extension ".dll").
+constexpr std::string_view kLibraryStoredName = "impborl.dat";
+constexpr std::string_view kLibraryFileName = "impborl.dll";
+// The Flash set-up program; a kind-3 entry of exactly this name keeps it.
+constexpr std::string_view kFlashSetupName = "flashax.exe";
+
+// What each slot is for: the kind a builder writes for it, and the name the installer expects
+// (empty: the file's own name).
+struct SlotRole {
+  std::string_view role;
+  Kind kind;
+  std::string_view fixedName;
+};
+constexpr std::array<SlotRole, kSlotCount> kSlotRoles = {{
+    {"installer image", kKindImage, ""},
+    {"decompression library", kKindWindowsLibrary, kLibraryStoredName},
+    {"Flash set-up program", kKindWindowsLibrary, kFlashSetupName},
+    {"splash", kKindDataFile, ""},
+    {"licence", kKindDataFile, ""},
+    {"after-install document", kKindDataFile, ""},
+    {"screen saver module", kKindWindows, ""},
+    {"data file", kKindDataFile, ""},
+    {"settings file", kKindSettings, ""},
+    {"library", kKindDataFile, ""},
+    {"library", kKindDataFile, ""},
+}};
+
 enum SplashKind : uint8_t {
   kSplashNone = 0,
   kSplashBmp = 1,

@@ -1,10 +1,10 @@
 // Name checks for names read from the package.
-#include "core/safe_name.h"
+#include "text/safe_name.h"
 
 #include <array>
 #include <string>
 
-#include "core/cp932.h"
+#include "text/cp932.h"
 
 namespace ssi {
 

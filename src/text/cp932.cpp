@@ -1,5 +1,5 @@
 // CP932-aware text helpers; see cp932.h.
-#include "core/cp932.h"
+#include "text/cp932.h"
 
 namespace ssi::cp932 {
 
