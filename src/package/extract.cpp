@@ -20,18 +20,23 @@ bool IsScreenSaverPath(const std::string& path) {
   return cp932::ToAsciiLower(cp932::Extension(path)) == ".scr";
 }
 
-// Reads the entry's payload into block; -30 when the working copy holds fewer bytes.
+// Reads the entry's payload into block; -30 when the working copy holds fewer bytes or cannot be
+// read: the package, not the destination, is at fault.
 int32_t ReadPayload(FileStream& stream, const pkg::TPackageEntry& entry,
                     std::vector<uint8_t>& block) {
   const int64_t size = entry.PayloadSize();
-  // Checked before allocating: a hostile size must not ask for gigabytes the file does not hold.
-  if (entry.StartOffset < 0 || int64_t{entry.StartOffset} + size > stream.Size())
+  try {
+    // Checked before allocating: a hostile size must not ask for gigabytes the file does not hold.
+    if (entry.StartOffset < 0 || int64_t{entry.StartOffset} + size > stream.Size())
+      return err::kShortPayload;
+    block.resize(static_cast<size_t>(size));
+    stream.Seek(entry.StartOffset);
+    return stream.Read(block.data(), static_cast<uint32_t>(size)) == static_cast<uint32_t>(size)
+               ? 0
+               : err::kShortPayload;
+  } catch (const IoError&) {
     return err::kShortPayload;
-  block.resize(static_cast<size_t>(size));
-  stream.Seek(entry.StartOffset);
-  return stream.Read(block.data(), static_cast<uint32_t>(size)) == static_cast<uint32_t>(size)
-             ? 0
-             : err::kShortPayload;
+  }
 }
 
 int32_t WriteStoredEntry(InstallerContext& ctx, FileStream& stream, const pkg::TPackageEntry& entry,
@@ -128,7 +133,7 @@ int32_t ExtractEntry(InstallerContext& ctx, FileStream& stream, int slot, bool s
     } else {
       if (showProgress) ctx.hooks.StepProgress();
       if (cp932::Extension(destination) == ".dll") {
-        result = ForceDeleteFile(ctx.platform, destination, false);
+        result = ForceDeleteFile(ctx.platform, destination);
       } else {
         clearedWithRetry = true;
         result = DeleteWithRetry(ctx, destination, true, kDeleteAttempts);
@@ -153,7 +158,7 @@ int32_t ExtractEntry(InstallerContext& ctx, FileStream& stream, int slot, bool s
   } else if (result != 0 && result != err::kSaverBusy && !clearedWithRetry) {
     ctx.hooks.ReportError(result, destination);
   }
-  if (result != 0 && created) ForceDeleteFile(ctx.platform, destination, false);
+  if (result != 0 && created) ForceDeleteFile(ctx.platform, destination);
   return result;
 }
 
@@ -171,10 +176,13 @@ int32_t ExtractAtStartup(InstallerContext& ctx, int slot) {
   return ExtractEntry(ctx, *stream, slot, false);
 }
 
-// Cuts a name to the 255 bytes an entry can hold, never inside a double-byte character.
-std::string FitEntryName(std::string name) {
-  while (name.size() > pkg::kEntryNameMax) name.erase(cp932::LastCharStart(name));
-  return name;
+// The splash's name with a new extension, its stem shortened as needed so that the whole fits
+// the 255 bytes an entry holds and the extension stays whole.
+std::string WithSplashExtension(const std::string& name, std::string_view extension) {
+  std::string stem = cp932::ChangeExtension(name, "");
+  while (stem.size() + extension.size() > pkg::kEntryNameMax)
+    stem.erase(cp932::LastCharStart(stem));
+  return stem + std::string(extension);
 }
 
 }  // namespace
@@ -191,9 +199,9 @@ int32_t ExtractSplash(InstallerContext& ctx) {
   std::string& name = ctx.PackageTable.Entries[pkg::kSlotSplash].Name;
   if (!name.empty()) {
     if (ctx.PackageTable.Header.SplashKind == pkg::kSplashBmp)
-      name = FitEntryName(cp932::ChangeExtension(name, ".BMP"));
+      name = WithSplashExtension(name, ".BMP");
     if (ctx.PackageTable.Header.SplashKind == pkg::kSplashJpeg)
-      name = FitEntryName(cp932::ChangeExtension(name, ".jpg"));
+      name = WithSplashExtension(name, ".jpg");
   }
   return ExtractAtStartup(ctx, pkg::kSlotSplash);
 }

@@ -23,12 +23,14 @@ constexpr uint32_t kAnyEntry = 0x3F;  // every kind of entry, for enumeration
 constexpr uint32_t kInvalid = 0xFFFFFFFF;
 }  // namespace attr
 
-// An open file. Read returns fewer bytes than asked only at the end of the file.
+// An open file. Read returns fewer bytes than asked only at the end of the file; a failed read
+// throws IoError.
 class FileStream {
  public:
   virtual ~FileStream() = default;
   virtual uint32_t Read(void* buffer, uint32_t count) = 0;
-  // Writes all bytes or throws IoError (a full disk gives the system's number).
+  // Returns how many bytes were written, which the system may make fewer than count; a failed
+  // write throws IoError (a full disk gives the system's number).
   virtual uint32_t Write(const void* buffer, uint32_t count) = 0;
   virtual void Seek(int64_t position) = 0;
   virtual int64_t Size() = 0;

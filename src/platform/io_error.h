@@ -29,7 +29,6 @@ constexpr int32_t kFileExists = 80;
 constexpr int32_t kDiskFull = 112;
 constexpr int32_t kDirNotEmpty = 145;
 constexpr int32_t kAlreadyExists = 183;
-constexpr int32_t kShortWrite = 101;
 }  // namespace syserr
 
 }  // namespace ssi

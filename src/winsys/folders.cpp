@@ -59,7 +59,9 @@ int32_t ComputeDataFolder(InstallerContext& ctx) {
   ctx.DataFolder = ctx.WindowsFolder + folderName + res::Str(res::kDataFolderSuffix);
   // An existing folder (an earlier installation) is simply used; writes report their own failures.
   ctx.files().CreateFolder(ctx.DataFolder);
-  ctx.SettingsPath = ctx.DataFolder + ctx.PackageTable.Entries[pkg::kSlotSettings].Name;
+  // Every run deletes this path at its end: a name that is not a plain file name gives none.
+  const std::string& settingsName = ctx.PackageTable.Entries[pkg::kSlotSettings].Name;
+  ctx.SettingsPath = IsSafeFileName(settingsName) ? ctx.DataFolder + settingsName : std::string();
   return 0;
 }
 

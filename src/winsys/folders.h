@@ -19,7 +19,8 @@ void ComputeSystemFolders(InstallerContext& ctx);
 // CreateTempSubFolder gave; on failure WorkCopyPath stays empty so that closing deletes nothing.
 TempSubFolder ComputeInstallerPaths(InstallerContext& ctx);
 // Sets PackageName, DataFolder and SettingsPath and creates DataFolder. A package name that is not
-// a plain folder name would place the data folder elsewhere: it is reported and refused.
+// a plain folder name would place the data folder elsewhere: it is reported and refused. A
+// settings-file name that is not a plain file name leaves SettingsPath empty.
 int32_t ComputeDataFolder(InstallerContext& ctx);
 // A sub-folder of TEMP that did not exist before: name, or name1 to name49.
 TempSubFolder CreateTempSubFolder(Platform& platform, const std::string& name);

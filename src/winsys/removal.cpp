@@ -6,16 +6,19 @@
 
 namespace ssi {
 
-int32_t ForceDeleteFile(Platform& platform, const std::string& path, bool report,
-                        InstallerHooks* hooks) {
+int32_t ForceDeleteFile(Platform& platform, const std::string& path) {
   FileSystem& files = platform.files;
-  int32_t result = 0;
   if (files.FileExists(path) && !files.DeleteFile(path)) {
     files.SetAttributes(path, attr::kNormal);
-    if (!files.DeleteFile(path)) result = err::kCannotDelete;
+    if (!files.DeleteFile(path)) return err::kCannotDelete;
   }
-  if (result != 0 && report && hooks != nullptr)
-    hooks->ErrorBox(SystemErrorText(platform.env, result));
+  return 0;
+}
+
+int32_t ForceDeleteFile(Platform& platform, InstallerHooks& hooks, const std::string& path,
+                        bool report) {
+  const int32_t result = ForceDeleteFile(platform, path);
+  if (result != 0 && report) hooks.ErrorBox(SystemErrorText(platform.env, result));
   return result;
 }
 
@@ -35,7 +38,7 @@ int32_t DeleteFolderTree(Platform& platform, const std::string& folder) {
         DeleteFolderTree(platform, sub);
       }
     } else {
-      result = ForceDeleteFile(platform, folder + entry.name, false);
+      result = ForceDeleteFile(platform, folder + entry.name);
     }
   }
   if (result != 0) return result;

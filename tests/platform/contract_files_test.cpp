@@ -274,6 +274,57 @@ TEST_F(PlatformContract, FolderTreeRemovalWorksThroughTheInterface) {
   EXPECT_EQ(ReadFile(Path("sibling.txt")), "stays");
 }
 
+TEST_F(PlatformContract, AFileAnotherHandleReadsCanBeReplacedAndTheReaderSeesIt) {
+  const std::string path = Path("read.dat");
+  WriteFile(path, "original contents");
+  WriteFile(Path("source.dat"), "copied");
+  auto reader = files().OpenRead(path);
+  // The reader shares writing: creating a file over it truncates it under the reader.
+  WriteFile(path, "new");
+  EXPECT_EQ(reader->Size(), 3);
+  // Copying onto it works the same way.
+  EXPECT_TRUE(files().CopyFile(Path("source.dat"), path, false));
+  char buffer[16] = {};
+  EXPECT_EQ(reader->Read(buffer, sizeof(buffer)), 6u);
+  EXPECT_EQ(std::string(buffer, 6), "copied");
+  // Deleting it waits for the reader to close: nobody shares deletion.
+  EXPECT_FALSE(files().DeleteFile(path));
+  EXPECT_EQ(files().LastError(), static_cast<uint32_t>(syserr::kSharingViolation));
+  reader->Close();
+  EXPECT_TRUE(files().DeleteFile(path));
+}
+
+TEST_F(PlatformContract, AFileOpenForWritingCannotBeCreatedAgainOrCopiedOnto) {
+  const std::string path = Path("written.dat");
+  auto writer = files().Create(path);
+  writer->Write("abc", 3);
+  WriteFile(Path("source.dat"), "copied");
+  EXPECT_EQ(IoErrorOf([&] { files().Create(path); }), syserr::kSharingViolation);
+  EXPECT_FALSE(files().CopyFile(Path("source.dat"), path, false));
+  EXPECT_EQ(files().LastError(), static_cast<uint32_t>(syserr::kSharingViolation));
+  writer->Close();
+  EXPECT_EQ(ReadFile(path), "abc");
+}
+
+TEST_F(PlatformContract, LongNamesSharingTheirFirstSixCharactersGetDistinctShortNames) {
+  const std::string first = Path("screensaver first.scr");
+  const std::string second = Path("screensaver second.scr");
+  WriteFile(first, "first");
+  WriteFile(second, "second");
+  const std::string shortFirst = files().ShortPath(first);
+  const std::string shortSecond = files().ShortPath(second);
+  ASSERT_FALSE(shortFirst.empty());
+  ASSERT_FALSE(shortSecond.empty());
+  EXPECT_NE(shortFirst, shortSecond);
+  EXPECT_EQ(ReadFile(shortFirst), "first");
+  EXPECT_EQ(ReadFile(shortSecond), "second");
+}
+
+TEST_F(PlatformContract, ListingAFolderThatDoesNotExistLeavesPathNotFound) {
+  EXPECT_TRUE(files().Enumerate(Path("missing\\*.*"), attr::kAnyEntry).empty());
+  EXPECT_EQ(files().LastError(), static_cast<uint32_t>(syserr::kPathNotFound));
+}
+
 // --- environment -------------------------------------------------------------------------------
 
 TEST_F(PlatformContract, TheSystemFoldersAndTempExist) {

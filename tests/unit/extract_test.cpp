@@ -202,13 +202,32 @@ TEST(ExtractEntry, WriteFailuresAreReportedWhateverTheExtensionAndLeaveNoFile) {
   }
 }
 
-TEST(ExtractEntry, ReadErrorOfTheWorkingCopyIsReportedWithItsNumber) {
-  Extraction f({{7, {"data.bin", "payload"}}});
-  auto stream = f.fake.files.OpenRead(f.ctx.WorkCopyPath);
-  f.fake.files.InjectIoError(f.ctx.WorkCopyPath,
-                             23);  // the system's data error, as from a bad sector
-  EXPECT_EQ(ExtractEntry(f.ctx, *stream, 7, false), 23);
-  EXPECT_EQ(f.hooks.errors, (Errors{{23, "C:\\WINDOWS\\Demo dir\\data.bin"}}));
+TEST(ExtractEntry, AWorkingCopyThatCannotBeReadIsMinus30ReportedOnlyForLibraries) {
+  struct Case {
+    int slot;
+    std::string destination;
+    Errors reported;
+  };
+  for (const Case& c : std::vector<Case>{
+           {7, "C:\\WINDOWS\\Demo dir\\data.bin", {}},
+           {9, "C:\\WINDOWS\\lib.dll", {{-30, "C:\\WINDOWS\\lib.dll"}}},
+       }) {
+    SCOPED_TRACE(c.slot);
+    Extraction f(
+        {{7, {"data.bin", "payload"}}, {9, {"lib.dat", "library", pkg::kKindWindowsLibrary}}});
+    auto stream = f.fake.files.OpenRead(f.ctx.WorkCopyPath);
+    f.fake.files.InjectIoError(f.ctx.WorkCopyPath, 23);  // a data error, as from a bad sector
+    EXPECT_EQ(ExtractEntry(f.ctx, *stream, c.slot, false), err::kShortPayload);
+    EXPECT_EQ(f.hooks.errors, c.reported);
+    EXPECT_FALSE(f.fake.files.FileExists(c.destination));
+  }
+}
+
+TEST(ExtractEntry, AShortWriteIsMinus30AndLeavesNoFile) {
+  Extraction f({{7, {"data.bin", "0123456789"}}});
+  f.fake.files.InjectShortWrite("C:\\WINDOWS\\Demo dir\\data.bin", 4);
+  EXPECT_EQ(f.Extract(7), err::kShortPayload);
+  EXPECT_TRUE(f.hooks.errors.empty()) << "the caller shows it in its own way";
   EXPECT_FALSE(f.fake.files.FileExists("C:\\WINDOWS\\Demo dir\\data.bin"));
 }
 
@@ -257,12 +276,25 @@ TEST(ExtractSplash, SplashKindChoosesTheExtension) {
   }
 }
 
-TEST(ExtractSplash, NewNameStaysWithin255Bytes) {
-  std::string longName = std::string(250, 'n') + "ソ";  // 252 bytes, no extension
-  Extraction f({{3, {longName, "picture"}}}, pkg::kSplashBmp);
-  EXPECT_EQ(ExtractSplash(f.ctx), 0);
-  EXPECT_EQ(f.ctx.PackageTable.Entries[3].Name, longName + ".BM");
-  EXPECT_EQ(f.fake.files.Contents("C:\\WINDOWS\\Demo dir\\" + longName + ".BM"), "picture");
+TEST(ExtractSplash, ALongNameKeepsItsWholeNewExtensionWithin255Bytes) {
+  struct Case {
+    std::string name;
+    uint8_t kind;
+    std::string expected;
+  };
+  const std::string stem250(250, 'n');
+  for (const Case& c : std::vector<Case>{
+           // 252 bytes without an extension: the last character goes, not the extension.
+           {stem250 + "ソ", pkg::kSplashBmp, stem250 + ".BMP"},
+           {stem250 + "ソ.swf", pkg::kSplashJpeg, stem250 + ".jpg"},
+           {std::string(251, 'a') + ".swf", pkg::kSplashBmp, std::string(251, 'a') + ".BMP"},
+       }) {
+    Extraction f({{3, {c.name, "picture"}}}, c.kind);
+    EXPECT_EQ(ExtractSplash(f.ctx), 0);
+    EXPECT_EQ(f.ctx.PackageTable.Entries[3].Name, c.expected);
+    EXPECT_LE(c.expected.size(), 255u);
+    EXPECT_EQ(f.fake.files.Contents("C:\\WINDOWS\\Demo dir\\" + c.expected), "picture");
+  }
 }
 
 }  // namespace

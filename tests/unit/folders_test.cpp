@@ -114,6 +114,23 @@ TEST(Folders, DataFolderFromThePackageName) {
   }
 }
 
+TEST(Folders, TheSettingsPathOnlyComesFromAPlainFileName) {
+  for (const auto& [name, path] : std::vector<std::pair<std::string, std::string>>{
+           {"saver.ssd", "C:\\WINDOWS\\Demo dir\\saver.ssd"},
+           {"..\\..\\system.ini", ""},
+           {"C:boot.ini", ""},
+           {"..", ""},
+           {"", ""},
+           {"NUL.ssd", ""},
+       }) {
+    Fixture f;
+    f.ctx.PackageTable.Header.SetName("Demo");
+    f.ctx.PackageTable.Entries[pkg::kSlotSettings].Name = name;
+    EXPECT_EQ(ComputeDataFolder(f.ctx), 0);
+    EXPECT_EQ(f.ctx.SettingsPath, path) << name;
+  }
+}
+
 TEST(Folders, ExistingDataFolderIsUsedSilently) {
   Fixture f;
   f.ctx.PackageTable.Header.SetName("Demo");

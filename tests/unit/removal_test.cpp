@@ -14,7 +14,7 @@ TEST(ForceDeleteFile, DeletesWhateverTheAttributes) {
                               attr::kReadOnly | attr::kHidden}) {
     fake::FakePlatform fake;
     fake.files.AddFile("C:\\x\\f.txt", "data", attributes);
-    EXPECT_EQ(ForceDeleteFile(fake.platform, "C:\\x\\f.txt", false), 0) << attributes;
+    EXPECT_EQ(ForceDeleteFile(fake.platform, "C:\\x\\f.txt"), 0) << attributes;
     EXPECT_FALSE(fake.files.FileExists("C:\\x\\f.txt"));
   }
 }
@@ -22,8 +22,8 @@ TEST(ForceDeleteFile, DeletesWhateverTheAttributes) {
 TEST(ForceDeleteFile, NothingThereOrAFolderIsSuccessAndUntouched) {
   fake::FakePlatform fake;
   fake.files.AddFolder("C:\\x\\sub");
-  EXPECT_EQ(ForceDeleteFile(fake.platform, "C:\\x\\none.txt", false), 0);
-  EXPECT_EQ(ForceDeleteFile(fake.platform, "C:\\x\\sub", false), 0);
+  EXPECT_EQ(ForceDeleteFile(fake.platform, "C:\\x\\none.txt"), 0);
+  EXPECT_EQ(ForceDeleteFile(fake.platform, "C:\\x\\sub"), 0);
   EXPECT_TRUE(fake.files.FolderExists("C:\\x\\sub"));
 }
 
@@ -32,9 +32,9 @@ TEST(ForceDeleteFile, FileInUseStaysWithMinus32AndReportsOnlyWhenAsked) {
   test::RecordingHooks hooks;
   fake.files.AddFile("C:\\x\\busy.dll", "data");
   fake.files.SetInUse("C:\\x\\busy.dll", true);
-  EXPECT_EQ(ForceDeleteFile(fake.platform, "C:\\x\\busy.dll", false, &hooks), err::kCannotDelete);
+  EXPECT_EQ(ForceDeleteFile(fake.platform, hooks, "C:\\x\\busy.dll", false), err::kCannotDelete);
   EXPECT_TRUE(hooks.boxes.empty());
-  EXPECT_EQ(ForceDeleteFile(fake.platform, "C:\\x\\busy.dll", true, &hooks), err::kCannotDelete);
+  EXPECT_EQ(ForceDeleteFile(fake.platform, hooks, "C:\\x\\busy.dll", true), err::kCannotDelete);
   EXPECT_EQ(hooks.boxes.size(), 1u);
   EXPECT_TRUE(fake.files.FileExists("C:\\x\\busy.dll"));
 }
@@ -50,6 +50,16 @@ TEST(DeleteFolderTree, RemovesANestedTreeWithSpecialAttributes) {
   EXPECT_EQ(DeleteFolderTree(fake.platform, "C:\\T\\ZPX\\"), 0);
   EXPECT_FALSE(fake.files.FolderExists("C:\\T\\ZPX"));
   EXPECT_TRUE(fake.files.FileExists("C:\\T\\other.txt"));
+}
+
+TEST(DeleteFolderTree, AJunctionIsUnlinkedAndItsTargetStays) {
+  fake::FakePlatform fake;
+  fake.files.AddFile("C:\\T\\ZPX\\temp.dat", "x");
+  fake.files.AddFile("C:\\Users\\me\\Documents\\letter.doc", "precious");
+  fake.files.AddJunction("C:\\T\\ZPX\\docs", "C:\\Users\\me\\Documents");
+  EXPECT_EQ(DeleteFolderTree(fake.platform, "C:\\T\\ZPX\\"), 0);
+  EXPECT_FALSE(fake.files.FolderExists("C:\\T\\ZPX"));
+  EXPECT_EQ(fake.files.Contents("C:\\Users\\me\\Documents\\letter.doc"), "precious");
 }
 
 TEST(DeleteFolderTree, MissingFolderIsSuccessEmptyPathIsMinus1) {

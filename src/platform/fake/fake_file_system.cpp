@@ -13,20 +13,25 @@ namespace {
 constexpr uint32_t kSpecialAttributes =
     attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kDirectory;
 
-// The 8.3 alias of one name: a name longer than 8.3 or with a space becomes its first six
-// characters, "~1" and three of its extension, in capitals, as the system derives them. Shorter
-// names are their own alias.
-std::string ShortName(const std::string& name) {
+// A name the system keeps an 8.3 alias for: longer than 8.3, or with a blank.
+bool NeedsAlias(const std::string& name) {
   std::string ext = cp932::Extension(name);
   std::string stem = name.substr(0, name.size() - ext.size());
-  bool longName =
-      stem.size() > 8 || ext.size() > 4 || cp932::FindChar(name, ' ') != std::string::npos;
-  if (!longName) return name;
+  return stem.size() > 8 || ext.size() > 4 || cp932::FindChar(name, ' ') != std::string::npos;
+}
+
+// The alias with number n: the first six characters of the stem without blanks and dots, "~n"
+// and three characters of the extension, in capitals, as the system derives them.
+std::string AliasCandidate(const std::string& name, int n) {
+  std::string ext = cp932::Extension(name);
+  std::string stem = name.substr(0, name.size() - ext.size());
   std::string s;
   for (char c : stem) {
     if (c != ' ' && c != '.') s += c;
   }
-  return cp932::ToAsciiUpper(cp932::LeftChars(s, 6) + "~1" + cp932::LeftChars(ext, 4));
+  std::string tail = "~" + std::to_string(n);
+  return cp932::ToAsciiUpper(cp932::LeftChars(s, 8 - tail.size() > 6 ? 6 : 8 - tail.size()) + tail +
+                             cp932::LeftChars(ext, 4));
 }
 }  // namespace
 
@@ -37,6 +42,7 @@ class FakeStream : public FileStream {
     FakeFileSystem::Node& node = disk_.nodes_.at(key_);
     data_ = node.data;
     ++node.openHandles;
+    if (writable_) ++node.openWriters;
   }
   ~FakeStream() override { Release(); }
 
@@ -53,6 +59,8 @@ class FakeStream : public FileStream {
   uint32_t Write(const void* buffer, uint32_t count) override {
     Check();
     if (!writable_) throw IoError(syserr::kAccessDenied);
+    if (auto limit = disk_.shortWrites_.find(key_); limit != disk_.shortWrites_.end())
+      count = static_cast<uint32_t>(std::min<int64_t>(count, limit->second));
     int64_t end = position_ + count;
     int64_t growth = std::max<int64_t>(0, end - static_cast<int64_t>(data_->size()));
     if (disk_.UsedBytes() + growth > disk_.capacity_) throw IoError(syserr::kDiskFull);
@@ -88,7 +96,10 @@ class FakeStream : public FileStream {
     if (closed_) return;
     closed_ = true;
     auto it = disk_.nodes_.find(key_);
-    if (it != disk_.nodes_.end()) --it->second.openHandles;
+    if (it != disk_.nodes_.end()) {
+      --it->second.openHandles;
+      if (writable_) --it->second.openWriters;
+    }
   }
 
   FakeFileSystem& disk_;
@@ -145,7 +156,8 @@ std::string FakeFileSystem::Resolve(const std::string& path) const {
       std::string candidate = cp932::WithTrailingBackslash(parent) + part;
       if (!nodes_.count(candidate)) {
         for (const auto& [other, node] : nodes_) {
-          if (other != parent && ParentKey(other) == parent && Key(ShortName(node.name)) == part) {
+          if (other != parent && ParentKey(other) == parent && !node.alias.empty() &&
+              Key(node.alias) == part) {
             candidate = other;
             break;
           }
@@ -162,6 +174,21 @@ std::string FakeFileSystem::Resolve(const std::string& path) const {
 FakeFileSystem::Node* FakeFileSystem::Find(const std::string& path) {
   auto it = nodes_.find(Resolve(path));
   return it == nodes_.end() ? nullptr : &it->second;
+}
+
+FakeFileSystem::Node& FakeFileSystem::Insert(const std::string& key, Node node) {
+  if (NeedsAlias(node.name)) {
+    const std::string parent = ParentKey(key);
+    for (int n = 1; node.alias.empty(); ++n) {
+      const std::string candidate = AliasCandidate(node.name, n);
+      bool taken = false;
+      for (const auto& [other, sibling] : nodes_) {
+        if (ParentKey(other) == parent && Key(sibling.alias) == Key(candidate)) taken = true;
+      }
+      if (!taken) node.alias = candidate;
+    }
+  }
+  return nodes_[key] = std::move(node);
 }
 
 bool FakeFileSystem::Fail(uint32_t error) {
@@ -189,7 +216,13 @@ void FakeFileSystem::AddFolder(const std::string& path) {
   node.name = cp932::FileNamePart(trimmed);
   node.folder = true;
   node.attributes = attr::kDirectory;
-  nodes_[key] = node;
+  Insert(key, node);
+}
+
+void FakeFileSystem::AddJunction(const std::string& path, const std::string& target) {
+  AddFolder(path);
+  AddFolder(target);
+  nodes_.at(Key(path)).attributes = attr::kDirectory | attr::kReparsePoint;
 }
 
 void FakeFileSystem::AddFile(const std::string& path, const std::string& contents,
@@ -199,7 +232,7 @@ void FakeFileSystem::AddFile(const std::string& path, const std::string& content
   node.name = cp932::FileNamePart(path);
   node.attributes = attributes;
   *node.data = contents;
-  nodes_[Key(path)] = node;
+  Insert(Key(path), node);
 }
 
 std::string FakeFileSystem::Contents(const std::string& path) const {
@@ -213,6 +246,13 @@ void FakeFileSystem::SetInUse(const std::string& path, bool inUse) {
 }
 void FakeFileSystem::InjectIoError(const std::string& path, int32_t number) {
   nodes_.at(Key(path)).ioError = number;
+}
+void FakeFileSystem::InjectShortWrite(const std::string& path, int64_t bytes) {
+  if (bytes < 0) {
+    shortWrites_.erase(Key(path));
+  } else {
+    shortWrites_[Key(path)] = bytes;
+  }
 }
 void FakeFileSystem::SetCapacity(int64_t bytes) { capacity_ = bytes; }
 
@@ -254,9 +294,11 @@ std::unique_ptr<FileStream> FakeFileSystem::Create(const std::string& path) {
   std::string key = Resolve(path);
   if (Node* node = Find(path)) {
     if (node->folder || (node->attributes & attr::kReadOnly)) throw IoError(syserr::kAccessDenied);
-    if (node->inUse || node->openHandles > 0) throw IoError(syserr::kSharingViolation);
+    // Readers share writing, so only another writer or a program holding it stands in the way;
+    // the file is truncated where it is, so a reader sees it shrink.
+    if (node->inUse || node->openWriters > 0) throw IoError(syserr::kSharingViolation);
     ThrowIfInjected(*node);
-    node->data = std::make_shared<std::string>();
+    node->data->clear();
     node->attributes = attr::kArchive;
   } else {
     Node* parent = Find(ParentKey(key));
@@ -264,7 +306,7 @@ std::unique_ptr<FileStream> FakeFileSystem::Create(const std::string& path) {
     Node file;
     file.name = cp932::FileNamePart(path);
     file.attributes = attr::kArchive;
-    nodes_[key] = file;
+    Insert(key, file);
   }
   return std::make_unique<FakeStream>(*this, key, true);
 }
@@ -307,17 +349,23 @@ bool FakeFileSystem::CopyFile(const std::string& from, const std::string& to, bo
     if (failIfExists) return Fail(syserr::kFileExists);
     if (target->folder || (target->attributes & attr::kReadOnly))
       return Fail(syserr::kAccessDenied);
-    if (target->inUse || target->openHandles > 0) return Fail(syserr::kSharingViolation);
+    if (target->inUse || target->openWriters > 0) return Fail(syserr::kSharingViolation);
   } else if (!FolderExists(cp932::FolderPart(to))) {
     return Fail(syserr::kPathNotFound);
   }
   int64_t growth = static_cast<int64_t>(source->data->size()) - std::max<int64_t>(0, FileSize(to));
   if (UsedBytes() + growth > capacity_) return Fail(syserr::kDiskFull);
+  if (Node* target = Find(to)) {
+    // Replaced where it is: a reader of the old file sees the new contents.
+    *target->data = *source->data;
+    target->attributes = source->attributes;
+    return true;
+  }
   Node copy;
   copy.name = cp932::FileNamePart(to);
   copy.attributes = source->attributes;
   copy.data = std::make_shared<std::string>(*source->data);
-  nodes_[Resolve(to)] = copy;
+  Insert(Key(to), copy);
   return true;
 }
 
@@ -334,7 +382,7 @@ bool FakeFileSystem::CreateFolder(const std::string& path) {
   folder.name = cp932::FileNamePart(trimmed);
   folder.folder = true;
   folder.attributes = attr::kDirectory;
-  nodes_[key] = folder;
+  Insert(key, folder);
   return true;
 }
 
@@ -355,7 +403,10 @@ std::vector<DirEntry> FakeFileSystem::Enumerate(const std::string& pattern, uint
   std::vector<DirEntry> entries;
   std::string folderKey = Key(cp932::FolderPart(pattern));
   Node* folder = Find(folderKey);
-  if (folder == nullptr || !folder->folder) return entries;
+  if (folder == nullptr || !folder->folder) {
+    lastError_ = syserr::kPathNotFound;
+    return entries;
+  }
   if (cp932::FileNamePart(pattern) != "*.*" && cp932::FileNamePart(pattern) != "*") {
     throw std::invalid_argument("the fake disk enumerates with *.* only");
   }
@@ -373,13 +424,17 @@ std::vector<DirEntry> FakeFileSystem::Enumerate(const std::string& pattern, uint
 
 std::string FakeFileSystem::ShortPath(const std::string& path) {
   if (Find(path) == nullptr) return Fail(syserr::kFileNotFound), std::string();
+  // Each component by its alias when the system gave it one.
   std::string shortened;
+  std::string walked;
   size_t start = 0;
   while (start <= path.size()) {
     size_t sep = cp932::FindChar(path, '\\', start);
     std::string part =
         path.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
-    shortened += start > 0 ? ShortName(part) : part;
+    walked += (start > 0 ? "\\" : "") + part;
+    const Node* node = start > 0 && !part.empty() ? Find(walked) : nullptr;
+    shortened += node != nullptr && !node->alias.empty() ? node->alias : part;
     if (sep == std::string::npos) break;
     shortened += '\\';
     start = sep + 1;

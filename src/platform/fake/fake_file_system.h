@@ -20,10 +20,16 @@ class FakeFileSystem : public FileSystem {
   void AddFile(const std::string& path, const std::string& contents,
                uint32_t attributes = attr::kArchive);
   std::string Contents(const std::string& path) const;  // throws when there is no such file
+  // A folder that is a junction (a reparse point) to target; enumerating or removing it never
+  // reaches target's contents.
+  void AddJunction(const std::string& path, const std::string& target);
   // A file another program holds open without delete sharing: deletes fail with 32.
   void SetInUse(const std::string& path, bool inUse);
   // Every open, create, read, write or close of path throws IoError(number); 0 clears.
   void InjectIoError(const std::string& path, int32_t number);
+  // Every write to a file at path (also one created later) stores at most bytes bytes and says
+  // so, as a short write does; -1 clears.
+  void InjectShortWrite(const std::string& path, int64_t bytes);
   // Total bytes all files may hold; writes past it fail with the disk-full error.
   void SetCapacity(int64_t bytes);
   // Creating a folder at path fails with number; 0 clears.
@@ -51,6 +57,8 @@ class FakeFileSystem : public FileSystem {
     uint32_t attributes = 0;
     std::shared_ptr<std::string> data = std::make_shared<std::string>();
     int openHandles = 0;
+    int openWriters = 0;
+    std::string alias;  // the 8.3 name the system gave a long name; empty when it is its own
     bool inUse = false;
     int32_t ioError = 0;
   };
@@ -63,11 +71,14 @@ class FakeFileSystem : public FileSystem {
   std::string Resolve(const std::string& path) const;
   Node* Find(const std::string& path);
   bool Fail(uint32_t error);
+  // Adds a node under key, giving a long name its unique 8.3 alias among its siblings.
+  Node& Insert(const std::string& key, Node node);
   void ThrowIfInjected(const Node& node);
   int64_t UsedBytes() const;
 
   std::map<std::string, Node> nodes_;
   std::map<std::string, int32_t> folderFailures_;
+  std::map<std::string, int64_t> shortWrites_;
   int64_t capacity_ = INT64_MAX;
   uint32_t lastError_ = 0;
   int deleteCalls_ = 0;

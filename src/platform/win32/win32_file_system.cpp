@@ -32,8 +32,7 @@ class Win32Stream : public FileStream {
     CheckOpen();
     DWORD done = 0;
     if (!::WriteFile(handle_, buffer, count, &done, nullptr)) ThrowLastError();
-    if (done != count) throw IoError(syserr::kShortWrite);
-    return done;
+    return done;  // a short count is the caller's to judge
   }
 
   void Seek(int64_t position) override {
