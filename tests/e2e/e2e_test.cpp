@@ -6,10 +6,8 @@
 #include <future>
 #include <thread>
 
-#include "app/errors.h"
-#include "core/error_codes.h"
 #include "codec.h"
-#include "res/strings.h"
+#include "text_encoding.h"
 #include "wine_session.h"
 
 namespace e2e {
@@ -20,6 +18,19 @@ using namespace std::chrono_literals;
 
 // Literals in this file are UTF-8, as Unix file names and sspack arguments are; CP932 bytes are
 // written out in hex.
+
+// The installer's texts as the user reads them, in code page 932.
+std::string Cp932(const std::string& utf8) { return sspack::Utf8ToCp932(utf8).value(); }
+std::string Summary(const std::string& code) {
+  return Cp932(
+      "インストーラが破損しています"
+      "Tavrinエラー = " +
+      code + ". ");
+}
+// The report of a code without a system text: an empty line, then the file named.
+std::string FileProblem(const std::string& cp932Path) {
+  return Cp932("インストールエラー: \r\n\r\nファイルに問題あり") + cp932Path + ". ";
+}
 
 // A package laid out by hand, byte by byte, without sspack or the installer's layout code.
 struct HandSlot {
@@ -80,12 +91,26 @@ class Installer : public ::testing::Test {
     delete session_;
     session_ = nullptr;
   }
-  void SetUp() override {
-    // Each scenario starts with no working folders and no library from an earlier one.
+  // Each scenario starts without what an installer run leaves (working folders, the library, the
+  // set-up program) and removes it again, with every data folder it declared, when it ends; so a
+  // check that something was made cannot pass on an earlier run's leftovers.
+  void SetUp() override { RemoveRunOutputs(); }
+  void TearDown() override {
+    RemoveRunOutputs();
+    for (const fs::path& path : leaves_) fs::remove_all(path);
+  }
+  void RemoveRunOutputs() {
     for (const auto& entry : fs::directory_iterator(session_->temp())) {
       if (entry.path().filename().string().starts_with("ZPX")) fs::remove_all(entry.path());
     }
     fs::remove(session_->windowsFolder() / "impborl.dll");
+    fs::remove(session_->windowsFolder() / "flashax.exe");
+  }
+  // A path the scenario's run may create: gone before it starts, removed when it ends.
+  fs::path Leaves(const fs::path& path) {
+    fs::remove_all(path);
+    leaves_.push_back(path);
+    return path;
   }
   fs::path Stub() const { return session_->windowsBin() / "installer.exe"; }
   std::string WorkCopy() const {
@@ -104,6 +129,7 @@ class Installer : public ::testing::Test {
   }
 
   static WineSession* session_;
+  std::vector<fs::path> leaves_;
 };
 
 WineSession* Installer::session_ = nullptr;
@@ -113,10 +139,7 @@ TEST_F(Installer, WithoutAPackageShowsTheMinus31ReportAndTheSummaryThenCleansUp)
   WriteFile(plain, ReadFile(Stub()));
   DriverReport report = session_->Drive(plain);
   ASSERT_TRUE(report.exited) << report.raw;
-  ExpectErrorBoxes(report, {ssi::ComposeErrorMessage(ssi::err::kNoPackage, WorkCopy(), ""),
-                            ssi::ComposeSummaryMessage(-31)});
-  EXPECT_EQ(report.boxes[1].text, ssi::res::Str(ssi::res::kInstallerCorrupt) +
-                                      ssi::res::Str(ssi::res::kTavrinError) + "-31. ");
+  ExpectErrorBoxes(report, {FileProblem(WorkCopy()), Summary("-31")});
   EXPECT_FALSE(fs::exists(session_->temp() / "ZPX")) << "closing removes the working folder";
 }
 
@@ -135,6 +158,7 @@ TEST_F(Installer, SspackBuiltPackageIsCopiedReadAndItsLibraryWritten) {
                         (dir / "saver.scr").string() + "' > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::string installerBytes = ReadFile(built);
+  const fs::path dataFolder = Leaves(session_->windowsFolder() / "ソフト表示 dir");
 
   // Watch for the working copy while the installer runs; closing removes it again.
   std::future<DriverReport> run =
@@ -154,7 +178,7 @@ TEST_F(Installer, SspackBuiltPackageIsCopiedReadAndItsLibraryWritten) {
                                            << report.raw;
   EXPECT_EQ(ReadFile(session_->windowsFolder() / "impborl.dll"),
             ReadFile(session_->windowsBin() / "impborl.dll"));
-  EXPECT_TRUE(fs::is_directory(session_->windowsFolder() / "ソフト表示 dir"));
+  EXPECT_TRUE(fs::is_directory(dataFolder));
   EXPECT_FALSE(fs::exists(workCopy.parent_path()));
 }
 
@@ -171,7 +195,7 @@ TEST_F(Installer, HandBuiltPackageExplodesAnImplodedEntryThroughTheLibrary) {
                                        {2, "flashax.exe", 3, "stand-in"},
                                        {5, documentName, 5, packed, true,
                                         static_cast<int32_t>(document.size())}}));
-  fs::remove_all(session_->windowsFolder() / "Hand dir");
+  Leaves(session_->windowsFolder() / "Hand dir");
   DriverReport report = session_->Drive(built);
   ASSERT_TRUE(report.exited) << report.raw;
   EXPECT_TRUE(report.boxes.empty()) << report.raw;
@@ -185,12 +209,11 @@ TEST_F(Installer, HostileEntryNameIsRefusedAndNothingLandsOutsideItsFolder) {
   const std::string evil = "..\\..\\evil.txt";
   WriteFile(built, HandBuiltInstaller(ReadFile(Stub()), "Hostile", 1,
                                       {{1, "impborl.dat", 3, library}, {5, evil, 5, "owned"}}));
-  const fs::path outside = session_->windowsFolder().parent_path() / "evil.txt";
-  fs::remove(outside);
+  const fs::path outside = Leaves(session_->windowsFolder().parent_path() / "evil.txt");
+  Leaves(session_->windowsFolder() / "Hostile dir");
   DriverReport report = session_->Drive(built);
   ASSERT_TRUE(report.exited) << report.raw;
-  ExpectErrorBoxes(report, {ssi::ComposeErrorMessage(ssi::err::kUnsafeEntryName, evil, ""),
-                            ssi::ComposeSummaryMessage(ssi::err::kUnsafeEntryName)});
+  ExpectErrorBoxes(report, {FileProblem(evil), Summary("-39")});
   EXPECT_FALSE(fs::exists(outside));
   EXPECT_FALSE(fs::exists(session_->windowsFolder() / "evil.txt"));
 }

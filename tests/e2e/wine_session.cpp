@@ -48,7 +48,7 @@ WineSession::WineSession()
     : root_(SSINST_SOURCE_DIR),
       windowsBin_(SSINST_WINDOWS_BIN),
       prefix_(root_ / "build" / "windows" / "wineprefix"),
-      scratch_(root_ / "build" / "e2e") {
+      scratch_(SSINST_E2E_SCRATCH) {
   fs::create_directories(scratch_);
   std::string echoed;
   if (Run("cmd /c echo %TEMP%", &echoed) != 0) throw std::runtime_error("wine cannot run cmd");
@@ -56,9 +56,11 @@ WineSession::WineSession()
   temp_ = UnixPath(echoed);
 }
 
-int WineSession::Run(const std::string& commandLine, std::string* output) const {
-  std::string command =
-      Quote((root_ / "scripts" / "wine-run").string()) + " " + commandLine + " 2>/dev/null";
+int WineSession::Run(const std::string& commandLine, std::string* output,
+                     std::string* errors) const {
+  const fs::path stderrFile = scratch_ / "wine-stderr.txt";
+  std::string command = Quote((root_ / "scripts" / "wine-run").string()) + " " + commandLine +
+                        " 2>" + Quote(stderrFile.string());
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("cannot start " + command);
   std::string text;
@@ -66,6 +68,7 @@ int WineSession::Run(const std::string& commandLine, std::string* output) const 
   while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) text.append(buffer.data(), n);
   int status = pclose(pipe);
   if (output != nullptr) *output = text;
+  if (errors != nullptr) *errors = fs::exists(stderrFile) ? ReadFile(stderrFile) : std::string();
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -76,7 +79,8 @@ DriverReport WineSession::Drive(const fs::path& program, int closeAfterSeconds) 
                         " --timeout 90 --close-main-after " + std::to_string(closeAfterSeconds) +
                         " --log " + Quote(WindowsPath(log)) + " " + Quote(WindowsPath(program));
   DriverReport report;
-  Run(command, &report.raw);
+  std::string errors;
+  Run(command, &report.raw, &errors);
   std::istringstream lines(fs::exists(log) ? ReadFile(log) : std::string());
   std::string line;
   while (std::getline(lines, line)) {
@@ -102,8 +106,9 @@ DriverReport WineSession::Drive(const fs::path& program, int closeAfterSeconds) 
       report.exitCode = std::stol(value);
     }
   }
-  report.raw +=
-      "\n--- driver log ---\n" + (fs::exists(log) ? ReadFile(log) : std::string("(none)"));
+  report.raw += "\n--- driver log ---\n" +
+                (fs::exists(log) ? ReadFile(log) : std::string("(none)")) + "\n--- stderr ---\n" +
+                errors;
   return report;
 }
 

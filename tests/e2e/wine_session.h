@@ -27,8 +27,10 @@ class WineSession {
  public:
   WineSession();
 
-  // Runs a Windows command line; returns the exit status and fills output with its stdout.
-  int Run(const std::string& commandLine, std::string* output = nullptr) const;
+  // Runs a Windows command line; returns the exit status and fills output with its stdout and
+  // errors with what it wrote to stderr (Wine's and the program's own complaints).
+  int Run(const std::string& commandLine, std::string* output = nullptr,
+          std::string* errors = nullptr) const;
   // Starts program under the UI driver, which answers every box with its first button and closes
   // the main window closeAfterSeconds after it appears.
   DriverReport Drive(const std::filesystem::path& program, int closeAfterSeconds = 4) const;
