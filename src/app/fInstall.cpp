@@ -1,9 +1,14 @@
 // The installer window: start-up sequence, hooks, closing.
 #include "app/fInstall.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "app/errors.h"
 #include "core/error_codes.h"
+#include "core/names.h"
 #include "core/system_text.h"
+#include "platform/io_error.h"
 #include "package/extract.h"
 #include "package/package_table.h"
 #include "res/installer_layout.h"
@@ -17,14 +22,53 @@ namespace {
 constexpr uint32_t kPauseMs = 1000;
 constexpr int kJapaneseCharset = 128;
 const char kInitialTitle[] = "Install";
+const char kCorruptFileMessage[] = "CorruptFile: ";
 constexpr uint32_t kRightButtonDown = 0x0204;
-}  // namespace
+constexpr int kProgressSteps = 10;
+// The window's sizes, in pixels.
+constexpr int kInitialWidth = 359;
+constexpr int kMinimumWidth = 359;
+constexpr int kMinimumHeight = 340;
+constexpr int kMemoHeight = 103;
+constexpr int kMemoMinimumHeight = 103;
+constexpr int kMemoGap = 4;
+constexpr int kButtonPanelHeight = 63;
+constexpr int kButtonWidth = 80;
+constexpr int kButtonGap = 6;
 
-namespace {
 std::unique_ptr<Form> MakeInstallerForm(Toolkit& ui) {
   auto form = std::make_unique<Form>(ui, std::string(res::kInstallerForm.name));
   ApplyFormSpec(*form, res::kInstallerForm);
   return form;
+}
+
+// The lines of a text file, as a memo shows them: CR LF, LF or CR end a line, the last line may
+// have no end, and the text is given to the control in one piece.
+std::string ReadTextLines(Platform& platform, const std::string& path) {
+  std::string bytes;
+  try {
+    auto stream = platform.files.OpenRead(path);
+    const int64_t size = stream->Size();
+    bytes.resize(static_cast<size_t>(size));
+    if (size > 0) bytes.resize(stream->Read(bytes.data(), static_cast<uint32_t>(size)));
+    stream->Close();
+  } catch (const IoError& e) {
+    // Not a code: the failure box shows it, as the runtime's file-open failure reads.
+    throw std::runtime_error("Cannot open file \"" + path + "\". " +
+                             SystemErrorText(platform.env, e.number()));
+  }
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 16);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      if (i + 1 < bytes.size()) text += "\r\n";  // no empty line after the last one
+    } else {
+      text += c;
+    }
+  }
+  return text;
 }
 }  // namespace
 
@@ -33,13 +77,26 @@ TInstallerForm::TInstallerForm(Platform& platform, int32_t packageOffset)
       ctx_(platform, *this, packageOffset),
       form_(MakeInstallerForm(platform.ui)),
       controls_(std::make_unique<ControlSet>(*form_, res::kInstallerControls)),
+      licenseScrollBox(controls_->Get<Memo>("licenseScrollBox")),
+      contentPanel(controls_->Get<Panel>("contentPanel")),
+      bmpPanel(controls_->Get<PictureBox>("bmpPanel")),
+      moviePanel1(controls_->Get<Panel>("moviePanel1")),
+      buttonPanel(controls_->Get<Panel>("buttonPanel")),
+      labFile(controls_->Get<Label>("labFile")),
       labCopying(controls_->Get<Label>("labCopying")),
-      progressBar(controls_->Get<ProgressBar>("progressBar")) {
+      progressBar(controls_->Get<ProgressBar>("progressBar")),
+      installBtn(controls_->Get<Button>("installBtn")),
+      doneBtn(controls_->Get<Button>("doneBtn")),
+      cancelBtn(controls_->Get<Button>("cancelBtn")) {
   pauseTimer_ = platform_.ui.CreateTimer(kPauseMs, [this] { pauseTimerTimer(); });
   messageHook_ = platform_.ui.AddMessageHook(
       [this](const QueuedMessage& message) { return ApplicationEvents1Message(message); });
+  form_->OnResize([this] { FormResize(); });
   form_->OnCloseQuery([this] { return FormCloseQuery(); });
   form_->OnClose([this] { FormClose(); });
+  form_->OnShow([this] { FormShow(); });
+  doneBtn.OnClick([this] { doneBtnClick(); });
+  cancelBtn.OnClick([this] { cancelBtnClick(); });
   // A failure that is not a code leaves the creation handler; it is shown, and the window goes
   // on as far as it was prepared.
   platform_.ui.RunHandler([this] { FormCreate(); });
@@ -47,8 +104,10 @@ TInstallerForm::TInstallerForm(Platform& platform, int32_t packageOffset)
 
 TInstallerForm::~TInstallerForm() {
   platform_.ui.RemoveMessageHook(messageHook_);
+  form_->OnResize(nullptr);
   form_->OnCloseQuery(nullptr);
   form_->OnClose(nullptr);
+  form_->OnShow(nullptr);
 }
 
 void TInstallerForm::FormCreate() {
@@ -77,6 +136,38 @@ std::vector<TInstallerForm::StartupStep> TInstallerForm::StartupSteps() {
       [this] {
         HasAfterInstallDocument = ctx_.PackageTable.Header.HasAfterInstallDocument;
         return HasAfterInstallDocument != 0 ? ExtractAfterInstallDocument(ctx_) : 0;
+      },
+      [this] { return ExtractFlashSetup(ctx_); },
+      [this] {
+        if (!silent()) {
+          form_->SetText(MakeWindowTitle(ctx_.PackageTable.Header.NameText()));
+          platform_.ui.SetTitle(form_->text());
+        }
+        return 0;
+      },
+      [this] {
+        if (silent()) return 0;
+        ShowLicence = ctx_.PackageTable.Header.ShowLicence;
+        int32_t code = ShowLicence != 0 ? ExtractLicence(ctx_) : 0;
+        if (code == 0) ShowLicenceOrNot();
+        // Whatever the licence did, the buttons get their places and captions.
+        installBtn.SetLeft(cancelBtn.bounds().left - kButtonGap - installBtn.bounds().width);
+        cancelBtn.SetText(res::Str(res::kCancel));
+        doneBtn.SetText(res::Str(res::kClose));
+        return code;
+      },
+      [this] { return silent() ? 0 : ExtractSplash(ctx_); },
+      [this] {
+        if (!silent()) ShowSplash();
+        return 0;
+      },
+      [this] {
+        if (!silent()) {
+          progressBar.SetRange(0, kProgressSteps);
+          form_->SetWindowState(WindowState::Normal);
+          InitialLayout();
+        }
+        return 0;
       },
   };
 }
@@ -107,12 +198,85 @@ void TInstallerForm::RunStartup() {
   }
 }
 
+void TInstallerForm::ShowLicenceOrNot() {
+  if (ShowLicence != 0) {
+    licenseScrollBox.SetText(ReadTextLines(
+        platform_, ctx_.DataFolder + ctx_.PackageTable.Entries[pkg::kSlotLicence].Name));
+    licenseScrollBox.SetVisible(true);
+    form_->SetBorder(BorderStyle::Sizeable);
+    form_->SetMinSize({kMinimumWidth, kMinimumHeight});
+    licenseScrollBox.SetHeight(kMemoHeight);
+    installBtn.SetWidth(kButtonWidth);
+    installBtn.SetText(res::Str(res::kInstallWithLicence));
+    cancelBtn.SetVisible(true);
+  } else {
+    installBtn.SetWidth(kButtonWidth);
+    installBtn.SetText(res::Str(res::kInstall));
+    licenseScrollBox.SetVisible(false);
+    form_->SetBorder(BorderStyle::Single);
+  }
+}
+
+void TInstallerForm::ShowSplash() {
+  const std::string path = ctx_.DataFolder + ctx_.PackageTable.Entries[pkg::kSlotSplash].Name;
+  switch (SplashKind) {
+    case pkg::kSplashBmp:
+    case pkg::kSplashJpeg:
+      moviePanel1.SetVisible(false);
+      try {
+        bmpPanel.LoadPicture(path);
+      } catch (const std::exception&) {
+        ErrorBox(kCorruptFileMessage);
+      }
+      // Shown and in front even when loading failed: the area is then empty.
+      bmpPanel.SetVisible(true);
+      bmpPanel.BringToFront();
+      break;
+    default:
+      // Anything else shows the empty movie panel.
+      break;
+  }
+}
+
+void TInstallerForm::InitialLayout() {
+  const Rect outer = form_->bounds();
+  const int decorations = outer.height - form_->ClientSize().height;
+  int height = decorations + contentPanel.bounds().top + contentPanel.bounds().height +
+               buttonPanel.bounds().height;
+  if (ShowLicence != 0) height += licenseScrollBox.bounds().height + kMemoGap;
+  form_->SetBounds({outer.left, outer.top, kInitialWidth, height});
+}
+
+void TInstallerForm::FormResize() {
+  const Rect outer = form_->bounds();
+  const Size client = form_->ClientSize();
+  const int decorations = outer.height - client.height;
+  const Rect content = contentPanel.bounds();
+  contentPanel.SetBounds({content.left, content.top, client.width, content.height});
+  const int buttonsTop = outer.height - (decorations + kButtonPanelHeight);
+  buttonPanel.SetBounds({0, buttonsTop, client.width, kButtonPanelHeight});
+  const int contentBottom = content.top + content.height;
+  const int memoHeight = std::max(buttonsTop - 2 - (contentBottom + 4), kMemoMinimumHeight);
+  licenseScrollBox.SetBounds({0, contentBottom + 2, client.width, memoHeight});
+}
+
 bool TInstallerForm::FormCloseQuery() { return !ctx_.Installing; }
 
 void TInstallerForm::FormClose() {
-  DeleteFolderTree(platform_, WorkFolder(ctx_));
+  // A second pass takes whatever the first could not remove at once.
+  const std::string workFolder = WorkFolder(ctx_);
+  DeleteFolderTree(platform_, workFolder);
+  DeleteFolderTree(platform_, workFolder);
   // The installer window is the main window: closing it ends the application.
   platform_.ui.Terminate();
+}
+
+void TInstallerForm::FormShow() {}
+
+void TInstallerForm::doneBtnClick() { form_->Close(); }
+
+void TInstallerForm::cancelBtnClick() {
+  if (!ctx_.Installing) form_->Close();
 }
 
 void TInstallerForm::ShowStatus(const std::string& text) {

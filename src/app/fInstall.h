@@ -42,14 +42,23 @@ class TInstallerForm : public InstallerHooks {
   void ErrorBox(const std::string& text) override;
   void InformationBox(const std::string& text);
 
+  // Sizes the window once, at the end of a normal start-up.
+  void InitialLayout();
+
  private:
   using StartupStep = std::function<int32_t()>;
 
   void FormCreate();
   void RunStartup();
   std::vector<StartupStep> StartupSteps();
+  void ShowLicenceOrNot();
+  void ShowSplash();
+  void FormResize();
   bool FormCloseQuery();
   void FormClose();
+  void FormShow();
+  void doneBtnClick();
+  void cancelBtnClick();
   void pauseTimerTimer();
   // The application's message filter: a right-button press reaches no window of the installer.
   bool ApplicationEvents1Message(const QueuedMessage& message);
@@ -58,8 +67,22 @@ class TInstallerForm : public InstallerHooks {
   InstallerContext ctx_;
   std::unique_ptr<Form> form_;
   std::unique_ptr<ControlSet> controls_;
+
+ public:
+  // The controls, by their layout names.
+  Memo& licenseScrollBox;
+  Panel& contentPanel;
+  PictureBox& bmpPanel;
+  Panel& moviePanel1;
+  Panel& buttonPanel;
+  Label& labFile;
   Label& labCopying;
   ProgressBar& progressBar;
+  Button& installBtn;
+  Button& doneBtn;
+  Button& cancelBtn;
+
+ private:
   std::unique_ptr<Timer> pauseTimer_;
   int messageHook_ = 0;
   int32_t startupCode_ = 0;

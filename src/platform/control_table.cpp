@@ -39,6 +39,7 @@ ControlSet::ControlSet(Form& form, std::span<const ControlSpec> table) : form_(f
   for (const ControlSpec& spec : table) {
     Control& parent = spec.parent.empty() ? form_ : Get(spec.parent);
     std::unique_ptr<Control> control = MakeControl(spec, parent);
+    control->SetId(spec.id);
     control->SetBounds(spec.bounds);
     control->SetAnchors(spec.anchors);
     control->SetMinHeight(spec.minHeight);

@@ -26,6 +26,7 @@ struct FormSpec {
 
 struct ControlSpec {
   ControlKind kind;
+  int id;  // unique in the window
   std::string_view name;
   std::string_view parent = {};  // empty: the form
   Rect bounds;

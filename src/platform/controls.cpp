@@ -155,6 +155,11 @@ void Control::SetColor(Color color) {
   Apply(Property::Color);
 }
 
+void Control::SetId(int id) {
+  id_ = id;
+  Apply(Property::Id);
+}
+
 void Control::SetFocus() {
   if (peer_ != nullptr) toolkit_.PerformAction(*this, Action::Focus);
 }

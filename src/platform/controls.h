@@ -75,6 +75,7 @@ enum class Property : uint8_t {
   Range,
   Position,
   Picture,
+  Id,
 };
 
 enum class Action : uint8_t { Focus, Repaint, BringToFront };
@@ -130,6 +131,11 @@ class Control {
   void Repaint();
   void BringToFront();
 
+  // A number that tells the control from its siblings to tools that look at the windows from
+  // outside (test probes, accessibility); 0 when none was given.
+  int id() const { return id_; }
+  void SetId(int id);
+
   // The backend's handle for this control.
   void* peer() const { return peer_; }
   void SetPeer(void* peer) { peer_ = peer; }
@@ -170,6 +176,7 @@ class Control {
   bool ownFont_ = false;
   int tabOrder_ = -1;
   Color color_ = kColorButtonFace;
+  int id_ = 0;
   void* peer_ = nullptr;
   std::function<void()> onClick_;
 };

@@ -27,29 +27,6 @@ Errors ReportedForDllOnly(const std::string& name, const ReportedError& error) {
   return name.ends_with(".dll") ? Errors{error} : Errors{};
 }
 
-std::string Implode(const std::string& data) {
-  struct Io {
-    const std::string& in;
-    size_t at;
-    std::string out;
-  } io{data, 0, {}};
-  std::vector<char> work(DCL_IMPLODE_WORK_SIZE);
-  unsigned type = DCL_BINARY;
-  unsigned dict = 4096;
-  auto read = [](char* buf, unsigned* size, void* param) -> unsigned {
-    auto* s = static_cast<Io*>(param);
-    unsigned n = static_cast<unsigned>(std::min<size_t>(*size, s->in.size() - s->at));
-    std::copy_n(s->in.data() + s->at, n, buf);
-    s->at += n;
-    return n;
-  };
-  auto write = [](char* buf, unsigned* size, void* param) {
-    static_cast<Io*>(param)->out.append(buf, *size);
-  };
-  EXPECT_EQ(dcl_implode(read, write, work.data(), &io, &type, &dict), DCL_OK);
-  return io.out;
-}
-
 std::string Sample(size_t size) {
   std::string text;
   for (size_t i = 0; text.size() < size; ++i)
@@ -60,10 +37,10 @@ std::string Sample(size_t size) {
 struct Imploded : test::Fixture {
   explicit Imploded(const std::string& original, const std::string& name = "saver.scr",
                     int32_t kind = pkg::kKindWindows, bool withLibrary = true) {
-    packed = Implode(original);
+    packed = test::Implode(original);
     image = test::BuildImage(
         {}, {{6, {name, packed, kind, true, static_cast<int32_t>(original.size())}},
-             {7, {"data.dat", Implode("data"), pkg::kKindDataFile, true, 4}}});
+             {7, {"data.dat", test::Implode("data"), pkg::kKindDataFile, true, 4}}});
     fake.files.AddFile(ctx.WorkCopyPath, image.bytes);
     ctx.PackageTable = image.table;
     if (withLibrary) fake.files.AddFile(kLibraryPath, "MZ library");

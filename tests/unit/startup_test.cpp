@@ -5,62 +5,23 @@
 #include "core/error_codes.h"
 #include "platform/io_error.h"
 #include "platform/fake/fake_platform.h"
-#include "test_support.h"
+#include "installer_fixture.h"
 
 namespace ssi {
 namespace {
 
-const char kExe[] = "C:\\Downloads\\setup.exe";
-const char kWorkCopy[] = "C:\\TEMP\\ZPX\\temp.dat";
+using test::FileProblem;
+using test::kCrLf2;
+using test::kExe;
+using test::kWorkCopy;
+using test::Summary;
 
-struct Startup {
-  fake::FakePlatform fake;
-  test::PackageImage image;
-
-  using Slots = std::vector<std::pair<int, test::PayloadSpec>>;
-
-  // An installer file at kExe carrying a package with header and slots, or, without a
-  // package, only its stub.
-  Startup(const pkg::TPackageHeader& header, const Slots& slots, bool withPackage = true) {
-    image = test::BuildImage(header, slots);
-    if (!withPackage) image.bytes.resize(static_cast<size_t>(image.offset));
-    fake.files.AddFile(kExe, image.bytes);
-  }
-  // The usual package: "Aquarium", a Flash splash kind, the library and the Flash set-up.
-  explicit Startup(bool withPackage = true)
-      : Startup(AquariumHeader(),
-                {{1, kLibrary}, {2, {"flashax.exe", "setup", pkg::kKindWindowsLibrary}}},
-                withPackage) {}
-
-  static pkg::TPackageHeader AquariumHeader() {
-    pkg::TPackageHeader header;
-    header.SplashKind = pkg::kSplashFlash;
-    header.SetName("Aquarium");
-    return header;
-  }
-  static inline const test::PayloadSpec kLibrary{"impborl.dat", "library",
-                                                 pkg::kKindWindowsLibrary};
-
-  std::vector<std::string> BoxTexts() const {
-    std::vector<std::string> texts;
-    for (const auto& box : fake.ui.boxes) texts.push_back(box.text);
-    return texts;
-  }
-  const fake::FakeWidget& Window() { return fake.ui.Widget("InstallerForm"); }
-  // Closed by start-up: hidden, and the application told to end.
-  bool Closed() { return !Window().visible && fake.ui.Terminated(); }
+// The start-up tests' machine: the usual package unless a test says otherwise.
+struct Startup : test::InstallerMachine {
+  using InstallerMachine::InstallerMachine;
+  static pkg::TPackageHeader AquariumHeader() { return test::AquariumHeader(); }
+  static inline const test::PayloadSpec kLibrary = test::kLibrary;
 };
-
-// The texts as the user reads them.
-const std::string kCrLf2 = "\r\n\r\n";
-std::string Summary(const std::string& code) {
-  return "インストーラが破損しています"
-         "Tavrinエラー = " +
-         code + ". ";
-}
-std::string FileProblem(const std::string& systemText, const std::string& path) {
-  return "インストールエラー: " + systemText + kCrLf2 + "ファイルに問題あり" + path + ". ";
-}
 
 TEST(Startup, AFileWithoutAPackageShowsTheMinus31ReportThenTheSummaryAndCloses) {
   Startup s(false);
@@ -189,7 +150,7 @@ TEST(Startup, AfterInstallDocumentIsExtractedWhenTheHeaderAsksForIt) {
   for (bool wanted : {false, true}) {
     pkg::TPackageHeader header;
     header.HasAfterInstallDocument = wanted ? 1 : 0;
-    Startup s(header, {{1, Startup::kLibrary}, {5, {"readme.txt", "read me"}}});
+    Startup s(header, test::With(test::UsualSlots(), 5, {"readme.txt", "read me"}));
     TInstallerForm window(s.fake.platform, s.image.offset);
     EXPECT_EQ(window.startupCode(), 0);
     EXPECT_EQ(window.HasAfterInstallDocument, wanted ? 1 : 0);
@@ -211,7 +172,7 @@ TEST(Program, RunsTheLoopUntilTheWindowClosesAndCleansUp) {
   Startup s(true);
   s.fake.ui.Post(3000, [&] { s.fake.ui.PressCloseBox("InstallerForm"); });
   RunInstallerProgram(s.fake.platform, s.image.offset);
-  EXPECT_EQ(s.fake.ui.Title(), "Install");
+  EXPECT_EQ(s.fake.ui.Title(), "インストールスクリーンセーバー: Aquarium");
   EXPECT_TRUE(s.fake.ui.Terminated());
   EXPECT_TRUE(s.fake.ui.boxes.empty());
   EXPECT_FALSE(s.fake.files.FolderExists("C:\\TEMP\\ZPX"));
@@ -249,7 +210,7 @@ TEST(Program, AFailureInAHandlerIsShownAndTheWindowStillClosesAndCleansUp) {
   s.fake.ui.Post(2000, [&] { s.fake.ui.PressCloseBox("InstallerForm"); });
   RunInstallerProgram(s.fake.platform, s.image.offset);
   ASSERT_EQ(s.fake.ui.boxes.size(), 1u);
-  EXPECT_EQ(s.fake.ui.boxes[0].caption, "Install");
+  EXPECT_EQ(s.fake.ui.boxes[0].caption, "インストールスクリーンセーバー: Aquarium");
   EXPECT_EQ(s.fake.ui.boxes[0].text, "Out of memory.");
   EXPECT_EQ(s.fake.ui.boxes[0].buttons, std::vector<std::string>{"OK"});
   EXPECT_EQ(s.fake.ui.now(), 2000u) << "the loop went on after the failure";

@@ -2,12 +2,15 @@
 // package image builder that lays out a table and payloads independently of sspack.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/installer_context.h"
+#include "dcl.h"
 #include "core/installer_hooks.h"
 #include "layout/package_layout.h"
 #include "platform/fake/fake_platform.h"
@@ -104,6 +107,31 @@ inline PackageImage BuildImage(const pkg::TPackageHeader& header,
   auto table = pkg::SerializeTable(image.table);
   image.bytes = std::string(stubSize, 'M') + std::string(table.begin(), table.end()) + payloads;
   return image;
+}
+
+// Imploded with the codec (binary literals, 4096-byte dictionary), as packages carry entries.
+inline std::string Implode(const std::string& data) {
+  struct Io {
+    const std::string& in;
+    size_t at;
+    std::string out;
+  } io{data, 0, {}};
+  std::vector<char> work(DCL_IMPLODE_WORK_SIZE);
+  unsigned type = DCL_BINARY;
+  unsigned dict = 4096;
+  auto read = [](char* buf, unsigned* size, void* param) -> unsigned {
+    auto* s = static_cast<Io*>(param);
+    unsigned n = static_cast<unsigned>(std::min<size_t>(*size, s->in.size() - s->at));
+    std::copy_n(s->in.data() + s->at, n, buf);
+    s->at += n;
+    return n;
+  };
+  auto write = [](char* buf, unsigned* size, void* param) {
+    static_cast<Io*>(param)->out.append(buf, *size);
+  };
+  if (dcl_implode(read, write, work.data(), &io, &type, &dict) != DCL_OK)
+    throw std::runtime_error("implode failed");
+  return io.out;
 }
 
 }  // namespace ssi::test

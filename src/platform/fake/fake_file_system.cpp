@@ -279,7 +279,17 @@ int64_t FakeFileSystem::FileSize(const std::string& path) {
   return node != nullptr && !node->folder ? static_cast<int64_t>(node->data->size()) : -1;
 }
 
+void FakeFileSystem::FailOpening(const std::string& path, int32_t number) {
+  if (number == 0) {
+    openFailures_.erase(Key(path));
+  } else {
+    openFailures_[Key(path)] = number;
+  }
+}
+
 std::unique_ptr<FileStream> FakeFileSystem::OpenRead(const std::string& path) {
+  if (auto it = openFailures_.find(Resolve(path)); it != openFailures_.end())
+    throw IoError(it->second);
   Node* node = Find(path);
   if (node == nullptr)
     throw IoError(FolderExists(cp932::FolderPart(path)) ? syserr::kFileNotFound

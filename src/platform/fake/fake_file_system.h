@@ -27,6 +27,8 @@ class FakeFileSystem : public FileSystem {
   void SetInUse(const std::string& path, bool inUse);
   // Every open, create, read, write or close of path throws IoError(number); 0 clears.
   void InjectIoError(const std::string& path, int32_t number);
+  // Opening a file at path for reading (also one created later) fails with number; 0 clears.
+  void FailOpening(const std::string& path, int32_t number);
   // Every write to a file at path (also one created later) stores at most bytes bytes and says
   // so, as a short write does; -1 clears.
   void InjectShortWrite(const std::string& path, int64_t bytes);
@@ -79,6 +81,7 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, Node> nodes_;
   std::map<std::string, int32_t> folderFailures_;
   std::map<std::string, int64_t> shortWrites_;
+  std::map<std::string, int32_t> openFailures_;
   int64_t capacity_ = INT64_MAX;
   uint32_t lastError_ = 0;
   int deleteCalls_ = 0;

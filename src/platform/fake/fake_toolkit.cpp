@@ -282,6 +282,9 @@ void FakeToolkit::ApplyProperty(Control& control, Property property) {
       if (control.kind() == ControlKind::ProgressBar)
         widget.position = static_cast<ProgressBar&>(control).position();
       break;
+    case Property::Id:
+      widget.id = control.id();
+      break;
     case Property::Picture:
       if (control.kind() == ControlKind::Picture) {
         const std::string& path = static_cast<PictureBox&>(control).picturePath();

@@ -20,6 +20,7 @@ namespace ssi::fake {
 struct FakeWidget {
   ControlKind kind = ControlKind::Panel;
   std::string name;
+  int id = 0;
   Control* control = nullptr;
   FakeWidget* parent = nullptr;
   Rect bounds;

@@ -271,6 +271,9 @@ void Win32Toolkit::ApplyProperty(Control& control, Property property) {
                        static_cast<WPARAM>(static_cast<ProgressBar&>(control).position()), 0);
       }
       break;
+    case Property::Id:
+      if (!form) ::SetWindowLongPtrW(window, GWLP_ID, control.id());
+      break;
     case Property::Picture:
       if (control.kind() == ControlKind::Picture) {
         if (peer.picture != nullptr) ::DeleteObject(peer.picture);
