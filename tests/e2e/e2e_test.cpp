@@ -193,6 +193,7 @@ TEST_F(Installer, HandBuiltPackageExplodesAnImplodedEntryThroughTheLibrary) {
   WriteFile(built, HandBuiltInstaller(ReadFile(Stub()), "Hand", 1,
                                       {{1, "impborl.dat", 3, library},
                                        {2, "flashax.exe", 3, "stand-in"},
+                                       {3, "installer.swf", 5, "FWS\x06 splash stand-in"},
                                        {5, documentName, 5, packed, true,
                                         static_cast<int32_t>(document.size())}}));
   Leaves(session_->windowsFolder() / "Hand dir");
