@@ -4,6 +4,7 @@
 #include "platform/picture_format.h"
 
 #include <algorithm>
+#include <array>
 
 namespace ssi {
 
@@ -21,11 +22,29 @@ uint32_t Be16(std::string_view b, size_t at) {
 
 uint8_t Byte(std::string_view b, size_t at) { return static_cast<uint8_t>(b[at]); }
 
-PictureCheck Refuse(std::string reason) {
+// Why a picture is refused: a text in which each '#' stands for the next number.
+struct Problem {
+  const char* text = nullptr;
+  std::array<int64_t, 4> numbers{};
+  explicit operator bool() const { return text != nullptr; }
+};
+
+// Out of line, so that the many refusals do not each carry string-building code into the
+// installer's image.
+[[gnu::noinline]] PictureCheck Refuse(const Problem& problem) {
   PictureCheck check;
-  check.reason = std::move(reason);
+  size_t next = 0;
+  for (const char* c = problem.text; *c != '\0'; ++c) {
+    if (*c == '#' && next < problem.numbers.size()) {
+      check.reason += std::to_string(problem.numbers[next++]);
+    } else {
+      check.reason += *c;
+    }
+  }
   return check;
 }
+
+PictureCheck Refuse(const char* text) { return Refuse(Problem{text}); }
 
 PictureCheck Accept(PictureFormat format, int64_t width, int64_t height) {
   PictureCheck check;
@@ -37,19 +56,14 @@ PictureCheck Accept(PictureFormat format, int64_t width, int64_t height) {
 }
 
 // Sizes are checked before anything derived from them is computed or allocated.
-std::optional<std::string> SizeProblem(int64_t width, int64_t height) {
-  if (width <= 0 || height <= 0) {
-    return "zero or negative size " + std::to_string(width) + " x " + std::to_string(height);
-  }
+Problem SizeProblem(int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0) return {"zero or negative size # x #", {width, height}};
   if (width > kMaxPictureSide || height > kMaxPictureSide || width * height > kMaxPicturePixels) {
-    return "absurd size " + std::to_string(width) + " x " + std::to_string(height) +
-           " (the limit is " + std::to_string(kMaxPictureSide) + " on a side and " +
-           std::to_string(kMaxPicturePixels) + " pixels)";
+    return {"absurd size # x # (the limit is # on a side and # pixels)",
+            {width, height, kMaxPictureSide, kMaxPicturePixels}};
   }
-  return std::nullopt;
+  return {};
 }
-
-std::string Bytes(uint64_t n) { return std::to_string(n) + " bytes"; }
 
 // BMP: the 14-byte file header, then an information header of one of the sizes Windows writes.
 constexpr size_t kFileHeader = 14;
@@ -69,7 +83,7 @@ PictureCheck CheckBmp(std::string_view b, uint64_t fileSize) {
   const uint32_t infoSize = Le32(b, 14);
   if (infoSize != kCoreHeader && infoSize != 40 && infoSize != 52 && infoSize != 56 &&
       infoSize != 108 && infoSize != 124) {
-    return Refuse("unknown BMP header size " + std::to_string(infoSize));
+    return Refuse({"unknown BMP header size #", {infoSize}});
   }
   if (b.size() < kFileHeader + infoSize) {
     return Refuse("truncated BMP: the file ends in its information header");
@@ -93,12 +107,14 @@ PictureCheck CheckBmp(std::string_view b, uint64_t fileSize) {
   }
   // A negative height (rows stored top first) is refused with the other sizes below 1: the
   // system's loader does not give such a picture's pixels.
-  if (auto problem = SizeProblem(width, height)) return Refuse(*problem);
+  if (Problem problem = SizeProblem(width, height)) return Refuse(problem);
+  // File sizes beyond what int64_t holds cannot occur: a file of such a size cannot exist.
+  const auto size = static_cast<int64_t>(fileSize);
   if (claimedSize > fileSize) {
-    return Refuse("truncated BMP: its header claims " + Bytes(claimedSize) + ", the file has " +
-                  Bytes(fileSize));
+    return Refuse(
+        {"truncated BMP: its header claims # bytes, the file has #", {claimedSize, size}});
   }
-  if (planes != 1) return Refuse("BMP with " + std::to_string(planes) + " planes");
+  if (planes != 1) return Refuse({"BMP with # planes", {planes}});
 
   bool supported;
   switch (compression) {
@@ -119,8 +135,7 @@ PictureCheck CheckBmp(std::string_view b, uint64_t fileSize) {
       supported = false;
   }
   if (!supported) {
-    return Refuse("unsupported BMP encoding: " + std::to_string(bits) + " bits, compression " +
-                  std::to_string(compression));
+    return Refuse({"unsupported BMP encoding: # bits, compression #", {bits, compression}});
   }
 
   // Everything up to the pixels: headers, the three colour masks that follow the 40-byte header,
@@ -131,12 +146,12 @@ PictureCheck CheckBmp(std::string_view b, uint64_t fileSize) {
   if (bits <= 8 && entries == 0) entries = uint64_t{1} << bits;
   headers += entries * entrySize;
   if (headers > fileSize) {
-    return Refuse("truncated BMP: its colour table needs " + Bytes(headers) + ", the file has " +
-                  Bytes(fileSize));
+    return Refuse({"truncated BMP: its colour table needs # bytes, the file has #",
+                   {static_cast<int64_t>(headers), size}});
   }
   if (pixelOffset < headers) {
-    return Refuse("corrupt BMP: its pixels would start at byte " + std::to_string(pixelOffset) +
-                  ", inside its headers");
+    return Refuse(
+        {"corrupt BMP: its pixels would start at byte #, inside its headers", {pixelOffset}});
   }
   uint64_t pixelBytes;
   if (compression == kBiRle8 || compression == kBiRle4) {
@@ -146,8 +161,8 @@ PictureCheck CheckBmp(std::string_view b, uint64_t fileSize) {
     pixelBytes = stride * static_cast<uint64_t>(height);
   }
   if (pixelOffset + pixelBytes > fileSize) {
-    return Refuse("truncated BMP: its pixels need " + Bytes(pixelOffset + pixelBytes) +
-                  ", the file has " + Bytes(fileSize));
+    return Refuse({"truncated BMP: its pixels need # bytes, the file has #",
+                   {static_cast<int64_t>(pixelOffset + pixelBytes), size}});
   }
   return Accept(PictureFormat::kBmp, width, height);
 }
@@ -212,9 +227,9 @@ class JpegWalk {
       if (!segment) return HeadEnded();
       if (segment->size() < 2) return Refuse("corrupt JPEG: a segment length below 2");
       if (IsDecodableFrame(*marker)) {
-        if (auto problem = ReadFrame(*segment)) return Refuse(*problem);
+        if (Problem problem = ReadFrame(*segment)) return Refuse(problem);
       } else if (*marker == kSos) {
-        if (auto problem = ReadScan(*segment)) return Refuse(*problem);
+        if (Problem problem = ReadScan(*segment)) return Refuse(problem);
         break;
       }
     }
@@ -234,7 +249,7 @@ class JpegWalk {
       if (!segment) return DataEnded();
       if (segment->size() < 2) return Refuse("corrupt JPEG: a segment length below 2");
       if (*marker == kSos) {
-        if (auto problem = ReadScan(*segment)) return Refuse(*problem);
+        if (Problem problem = ReadScan(*segment)) return Refuse(problem);
       }
     }
   }
@@ -243,7 +258,7 @@ class JpegWalk {
   static bool IsStandalone(uint8_t m) { return m == kTem || (m >= kRst0 && m <= kRst7); }
 
   static PictureCheck UnknownMarker(uint8_t m) {
-    return Refuse("corrupt JPEG: unknown marker " + std::to_string(m));
+    return Refuse({"corrupt JPEG: unknown marker #", {m}});
   }
 
   // The next marker at or after `at`, skipping stray bytes and fill bytes as a decoder does;
@@ -283,48 +298,47 @@ class JpegWalk {
     }
   }
 
-  std::optional<std::string> ReadFrame(std::string_view s) {
-    if (frame_) return "corrupt JPEG: a second frame header";
-    if (s.size() < 8) return "corrupt JPEG: a frame header too short";
+  Problem ReadFrame(std::string_view s) {
+    if (frame_) return {"corrupt JPEG: a second frame header"};
+    if (s.size() < 8) return {"corrupt JPEG: a frame header too short"};
     const uint32_t precision = Byte(s, 2);
     const int64_t height = Be16(s, 3);
     const int64_t width = Be16(s, 5);
     const size_t components = Byte(s, 7);
-    if (s.size() != 8 + 3 * components) return "corrupt JPEG: a frame header of the wrong length";
-    if (auto problem = SizeProblem(width, height)) return problem;
-    if (precision != 8) return "JPEG with " + std::to_string(precision) + "-bit samples";
+    if (s.size() != 8 + 3 * components) return {"corrupt JPEG: a frame header of the wrong length"};
+    if (Problem problem = SizeProblem(width, height)) return problem;
+    if (precision != 8) return {"JPEG with #-bit samples", {precision}};
     // Grey, colour, or CMYK: what can become a picture on screen.
     if (components != 1 && components != 3 && components != 4) {
-      return "JPEG with " + std::to_string(components) + " colour components";
+      return {"JPEG with # colour components", {static_cast<int64_t>(components)}};
     }
     for (size_t i = 0; i < components; ++i) {
       const uint8_t sampling = Byte(s, 8 + 3 * i + 1);
       const int h = sampling >> 4, v = sampling & 0x0F;
-      if (h < 1 || h > 4 || v < 1 || v > 4) return "corrupt JPEG: bad sampling factors";
+      if (h < 1 || h > 4 || v < 1 || v > 4) return {"corrupt JPEG: bad sampling factors"};
     }
     frame_ = true;
     width_ = width;
     height_ = height;
-    return std::nullopt;
+    return {};
   }
 
-  std::optional<std::string> ReadScan(std::string_view s) {
-    if (s.size() < 3) return "corrupt JPEG: a scan header too short";
+  Problem ReadScan(std::string_view s) {
+    if (s.size() < 3) return {"corrupt JPEG: a scan header too short"};
     const size_t components = Byte(s, 2);
     if (components < 1 || components > 4 || s.size() != 6 + 2 * components) {
-      return "corrupt JPEG: a bad scan header";
+      return {"corrupt JPEG: a bad scan header"};
     }
-    if (++scans_ > kMaxJpegScans) {
-      return "JPEG with more than " + std::to_string(kMaxJpegScans) + " scans";
-    }
-    return std::nullopt;
+    if (++scans_ > kMaxJpegScans) return {"JPEG with more than # scans", {kMaxJpegScans}};
+    return {};
   }
 
   // The head ran out before the first scan header.
   PictureCheck HeadEnded() const {
     if (headIsWhole_) return Refuse("truncated JPEG: the file ends in its headers");
-    return Refuse(std::string("JPEG without a ") + (frame_ ? "scan" : "frame") +
-                  " header in its first " + Bytes(kPictureHeadBytes));
+    return Refuse({frame_ ? "JPEG without a scan header in its first # bytes"
+                          : "JPEG without a frame header in its first # bytes",
+                   {static_cast<int64_t>(kPictureHeadBytes)}});
   }
 
   // The bytes ran out after the first scan header: the file is truncated when they are all of
