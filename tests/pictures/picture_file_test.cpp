@@ -218,6 +218,20 @@ TEST_F(PictureFile, EveryBadFileThrows) {
   EXPECT_THROW(LoadPictureFile(folder_ + L"missing.bmp"), std::runtime_error);
 }
 
+// Beyond the checked head the decoder counts the scans itself.
+TEST_F(PictureFile, RefusesALargeJpegWithTooManyScans) {
+  const std::string jpeg =
+      MakeJpeg({.width = 768, .height = 512, .quality = 100, .noise = true, .manyScans = true});
+  ASSERT_GT(jpeg.size(), kPictureHeadBytes);
+  const std::wstring path = Write(L"scans.jpg", jpeg);
+  try {
+    LoadPictureFile(path);
+    ADD_FAILURE() << "loaded";
+  } catch (const std::runtime_error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("too many scans"));
+  }
+}
+
 // The large picture loads whole: the decoder reads it in pieces beyond the checked head.
 TEST_F(PictureFile, LoadsAPictureLargerThanTheCheckedHead) {
   const std::string large = MakeJpeg({.width = 1024, .height = 512, .quality = 100, .noise = true});

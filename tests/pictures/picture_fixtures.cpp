@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -190,6 +191,30 @@ std::string MakeJpeg(const JpegSpec& spec) {
     }
   }
   if (spec.progressive) jpeg_simple_progression(&cinfo);
+  // The DC coefficients in one scan, then each AC coefficient of each component in three scans
+  // of successive approximation.
+  std::vector<jpeg_scan_info> script;
+  if (spec.manyScans) {
+    jpeg_scan_info dc{};
+    dc.comps_in_scan = cinfo.num_components;
+    for (int c = 0; c < cinfo.num_components; ++c) dc.component_index[c] = c;
+    script.push_back(dc);
+    for (int c = 0; c < cinfo.num_components; ++c) {
+      for (int k = 1; k < 64; ++k) {
+        for (const auto& [ah, al] : {std::pair{0, 2}, std::pair{2, 1}, std::pair{1, 0}}) {
+          jpeg_scan_info scan{};
+          scan.comps_in_scan = 1;
+          scan.component_index[0] = c;
+          scan.Ss = scan.Se = k;
+          scan.Ah = ah;
+          scan.Al = al;
+          script.push_back(scan);
+        }
+      }
+    }
+    cinfo.scan_info = script.data();
+    cinfo.num_scans = static_cast<int>(script.size());
+  }
   jpeg_start_compress(&cinfo, TRUE);
 
   std::vector<JSAMPLE> row(static_cast<size_t>(spec.width) * components);

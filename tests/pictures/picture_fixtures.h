@@ -47,7 +47,8 @@ struct JpegSpec {
   JpegKind kind = JpegKind::kColour;
   bool progressive = false;
   int quality = 95;
-  bool noise = false;  // random pixels instead of quadrants, for a large file
+  bool noise = false;      // random pixels instead of quadrants, for a large file
+  bool manyScans = false;  // progressive, one scan per coefficient and bit: over 500 scans
 };
 
 std::string MakeJpeg(const JpegSpec& spec);
