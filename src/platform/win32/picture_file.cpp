@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -26,8 +25,10 @@ namespace {
   throw std::runtime_error("picture cannot be shown: " + why);
 }
 
+// Reads the system's error number before anything else can change it.
 std::string ErrorText(const char* what) {
-  return std::string(what) + " (error " + std::to_string(::GetLastError()) + ")";
+  const DWORD error = ::GetLastError();
+  return std::string(what) + " (error " + std::to_string(error) + ")";
 }
 
 class FileHandle {
@@ -68,7 +69,7 @@ PictureBitmap LoadBmp(const std::wstring& path, const PictureCheck& check) {
   PictureBitmap bitmap(static_cast<HBITMAP>(loaded), check.width, check.height);
   DIBSECTION dib;
   if (::GetObjectW(bitmap.handle(), sizeof dib, &dib) != sizeof dib ||
-      dib.dsBm.bmWidth != check.width || std::abs(dib.dsBm.bmHeight) != check.height) {
+      dib.dsBm.bmWidth != check.width || dib.dsBm.bmHeight != check.height) {
     Fail("the system loaded the BMP at another size than its header gives");
   }
   return bitmap;
