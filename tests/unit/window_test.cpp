@@ -5,6 +5,7 @@
 #include "core/error_codes.h"
 #include "core/names.h"
 #include "installer_fixture.h"
+#include "picture_fixtures.h"
 
 namespace ssi {
 namespace {
@@ -178,8 +179,10 @@ TEST(WindowStartup, ALicenceThatCannotBeOpenedShowsTheFailureBoxThenTheWindowAsP
 TEST(WindowStartup, APictureSplashHidesTheMovieAndShowsThePictureInFront) {
   for (uint8_t kind : std::vector<uint8_t>{pkg::kSplashBmp, pkg::kSplashJpeg}) {
     SCOPED_TRACE(kind);
+    // The splash is stored under any name; the kind gives it the extension the format needs.
+    const std::string picture = kind == pkg::kSplashBmp ? test::MakeBmp({}) : test::MakeJpeg({});
     InstallerMachine m(test::AquariumHeader(kind),
-                       With(test::UsualSlots(), pkg::kSlotSplash, {"splash.pic", "BM picture"}));
+                       With(test::UsualSlots(), pkg::kSlotSplash, {"splash.pic", picture}));
     TInstallerForm window(m.fake.platform, m.image.offset);
     ASSERT_EQ(window.startupCode(), 0);
     EXPECT_TRUE(m.fake.ui.boxes.empty());
@@ -192,17 +195,33 @@ TEST(WindowStartup, APictureSplashHidesTheMovieAndShowsThePictureInFront) {
 }
 
 TEST(WindowStartup, APictureThatCannotBeLoadedShowsCorruptFileAndAnEmptyArea) {
-  InstallerMachine m(test::AquariumHeader(pkg::kSplashBmp), test::UsualSlots());
-  m.fake.ui.pictureLoader = [](const std::string&) { throw std::runtime_error("not a picture"); };
-  TInstallerForm window(m.fake.platform, m.image.offset);
-  EXPECT_EQ(window.startupCode(), 0) << "start-up goes on";
-  ASSERT_EQ(m.fake.ui.boxes.size(), 1u);
-  EXPECT_EQ(m.fake.ui.boxes[0].text, "CorruptFile: ");
-  EXPECT_EQ(m.fake.ui.boxes[0].caption, "Error");
-  EXPECT_EQ(m.Widget("bmpPanel").picture, "");
-  EXPECT_TRUE(m.Widget("bmpPanel").visible);
-  EXPECT_FALSE(m.Widget("moviePanel1").visible);
-  EXPECT_EQ(m.Window().client.height, 214) << "the layout still happened";
+  const std::string bmp = test::MakeBmp({});
+  struct Case {
+    std::string what;
+    uint8_t kind;
+    std::string bytes;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a truncated BMP", pkg::kSplashBmp, bmp.substr(0, bmp.size() / 2)},
+           {"a JPEG saved as a BMP", pkg::kSplashBmp, test::MakeJpeg({})},
+           {"a BMP saved as a JPEG", pkg::kSplashJpeg, bmp},
+           {"a zero-sized BMP", pkg::kSplashBmp, test::BmpHeaders(0, 0, 24)},
+           {"absurd dimensions", pkg::kSplashBmp, test::BmpHeaders(100000, 100000, 24)},
+       }) {
+    SCOPED_TRACE(c.what);
+    InstallerMachine m(test::AquariumHeader(c.kind),
+                       With(test::UsualSlots(), pkg::kSlotSplash, {"splash.pic", c.bytes}));
+    TInstallerForm window(m.fake.platform, m.image.offset);
+    EXPECT_EQ(window.startupCode(), 0) << "start-up goes on";
+    ASSERT_EQ(m.fake.ui.boxes.size(), 1u);
+    EXPECT_EQ(m.fake.ui.boxes[0].text, "CorruptFile: ");
+    EXPECT_EQ(m.fake.ui.boxes[0].caption, "Error");
+    EXPECT_EQ(m.Widget("bmpPanel").picture, "");
+    EXPECT_TRUE(m.Widget("bmpPanel").visible);
+    EXPECT_GT(m.Widget("bmpPanel").zOrder, m.Widget("moviePanel1").zOrder);
+    EXPECT_FALSE(m.Widget("moviePanel1").visible);
+    EXPECT_EQ(m.Window().client.height, 214) << "the layout still happened";
+  }
 }
 
 TEST(WindowStartup, OtherSplashKindsShowTheEmptyWhiteMoviePanel) {

@@ -8,6 +8,7 @@
 #include "platform/fake/fake_file_system.h"
 #include "platform/fake/fake_libraries.h"
 #include "platform/fake/fake_toolkit.h"
+#include "platform/picture_format.h"
 #include "platform/platform.h"
 
 namespace ssi::fake {
@@ -22,8 +23,13 @@ struct FakePlatform {
   FakePlatform() {
     files.AddFolder("C:\\WINDOWS\\system32");
     files.AddFolder("C:\\TEMP");
+    // A picture loads when the shared header check accepts the whole file, as the real loader
+    // checks it before decoding.
     ui.pictureLoader = [this](const std::string& path) {
-      if (files.FileSize(path) <= 0) throw std::runtime_error("cannot load the picture " + path);
+      if (!files.FileExists(path)) throw std::runtime_error("cannot open " + path);
+      const std::string bytes = files.Contents(path);
+      const PictureCheck check = CheckPictureFile(path, bytes, bytes.size());
+      if (!check.ok) throw std::runtime_error("picture cannot be shown: " + check.reason);
     };
   }
 };

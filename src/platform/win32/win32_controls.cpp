@@ -280,7 +280,7 @@ void Win32Toolkit::ApplyProperty(Control& control, Property property) {
         peer.picture = nullptr;
         const std::string& path = static_cast<PictureBox&>(control).picturePath();
         ::InvalidateRect(window, nullptr, TRUE);
-        if (!path.empty()) peer.picture = LoadPictureFile(ToWide(path));
+        if (!path.empty()) peer.picture = LoadPictureFile(ToWide(path)).Release();
       }
       break;
   }
