@@ -114,7 +114,8 @@ class SetUp {
       error = ERROR_WRITE_FAULT;
     }
     if (!::CloseHandle(file) && error == ERROR_SUCCESS) error = ::GetLastError();
-    if (error != ERROR_SUCCESS) ::DeleteFileW(target.c_str());  // a partial control is worse than none
+    // A partial control is worse than none.
+    if (error != ERROR_SUCCESS) ::DeleteFileW(target.c_str());
     return error;
   }
 

@@ -79,8 +79,10 @@ MovieBackground BackgroundFromBody(const std::uint8_t* body, std::size_t size) {
   unsigned field_width = body[0] >> 3;
   std::size_t rectangle = (5 + 4 * field_width + 7) / 8;
   std::size_t tag = rectangle + 4;
-  if (size < tag + 6) return colour;
-  unsigned code = (static_cast<unsigned>(body[tag]) | (static_cast<unsigned>(body[tag + 1]) << 8)) >> 6;
+  // Code and length, then red, green and blue: a SetBackgroundColor record is five bytes.
+  if (size < tag + 5) return colour;
+  unsigned code =
+      (static_cast<unsigned>(body[tag]) | (static_cast<unsigned>(body[tag + 1]) << 8)) >> 6;
   if (code != 9) return colour;
   colour.red = body[tag + 2];
   colour.green = body[tag + 3];

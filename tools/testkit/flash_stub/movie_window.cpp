@@ -11,19 +11,32 @@ constexpr const wchar_t* kClassName = L"SsiFlashStubMovie";
 
 const char* ButtonMessageName(UINT message) {
   switch (message) {
-    case WM_LBUTTONDOWN: return "WM_LBUTTONDOWN";
-    case WM_LBUTTONUP: return "WM_LBUTTONUP";
-    case WM_LBUTTONDBLCLK: return "WM_LBUTTONDBLCLK";
-    case WM_RBUTTONDOWN: return "WM_RBUTTONDOWN";
-    case WM_RBUTTONUP: return "WM_RBUTTONUP";
-    case WM_RBUTTONDBLCLK: return "WM_RBUTTONDBLCLK";
-    case WM_MBUTTONDOWN: return "WM_MBUTTONDOWN";
-    case WM_MBUTTONUP: return "WM_MBUTTONUP";
-    case WM_MBUTTONDBLCLK: return "WM_MBUTTONDBLCLK";
-    case WM_XBUTTONDOWN: return "WM_XBUTTONDOWN";
-    case WM_XBUTTONUP: return "WM_XBUTTONUP";
-    case WM_XBUTTONDBLCLK: return "WM_XBUTTONDBLCLK";
-    default: return nullptr;
+    case WM_LBUTTONDOWN:
+      return "WM_LBUTTONDOWN";
+    case WM_LBUTTONUP:
+      return "WM_LBUTTONUP";
+    case WM_LBUTTONDBLCLK:
+      return "WM_LBUTTONDBLCLK";
+    case WM_RBUTTONDOWN:
+      return "WM_RBUTTONDOWN";
+    case WM_RBUTTONUP:
+      return "WM_RBUTTONUP";
+    case WM_RBUTTONDBLCLK:
+      return "WM_RBUTTONDBLCLK";
+    case WM_MBUTTONDOWN:
+      return "WM_MBUTTONDOWN";
+    case WM_MBUTTONUP:
+      return "WM_MBUTTONUP";
+    case WM_MBUTTONDBLCLK:
+      return "WM_MBUTTONDBLCLK";
+    case WM_XBUTTONDOWN:
+      return "WM_XBUTTONDOWN";
+    case WM_XBUTTONUP:
+      return "WM_XBUTTONUP";
+    case WM_XBUTTONDBLCLK:
+      return "WM_XBUTTONDBLCLK";
+    default:
+      return nullptr;
   }
 }
 
@@ -49,12 +62,16 @@ bool MovieWindow::Create(HWND parent, const RECT& position) {
     window_class.lpszClassName = kClassName;
     if (::RegisterClassExW(&window_class) == 0) return false;
   }
-  window_ = ::CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                              position.left, position.top, position.right - position.left,
-                              position.bottom - position.top, parent, nullptr, ModuleInstance(),
-                              this);
+  window_ =
+      ::CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                        position.left, position.top, position.right - position.left,
+                        position.bottom - position.top, parent, nullptr, ModuleInstance(), this);
   if (window_ == nullptr) return false;
-  ControlLog("Window").Word("create").Hex(reinterpret_cast<UINT_PTR>(window_)).Rect(&position).Write();
+  ControlLog("Window")
+      .Word("create")
+      .Hex(reinterpret_cast<UINT_PTR>(window_))
+      .Rect(&position)
+      .Write();
   return true;
 }
 

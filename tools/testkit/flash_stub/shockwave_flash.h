@@ -31,13 +31,13 @@ struct IShockwaveFlashVtbl {
   ULONG(STDMETHODCALLTYPE* Release)(IShockwaveFlash* self);
   // IDispatch
   HRESULT(STDMETHODCALLTYPE* GetTypeInfoCount)(IShockwaveFlash* self, UINT* count);
-  HRESULT(STDMETHODCALLTYPE* GetTypeInfo)(IShockwaveFlash* self, UINT index, LCID locale,
-                                          ITypeInfo** info);
-  HRESULT(STDMETHODCALLTYPE* GetIDsOfNames)(IShockwaveFlash* self, REFIID iid, LPOLESTR* names,
-                                            UINT count, LCID locale, DISPID* ids);
-  HRESULT(STDMETHODCALLTYPE* Invoke)(IShockwaveFlash* self, DISPID id, REFIID iid, LCID locale,
-                                     WORD flags, DISPPARAMS* params, VARIANT* result,
-                                     EXCEPINFO* exception, UINT* argument_error);
+  HRESULT(STDMETHODCALLTYPE* GetTypeInfo)
+  (IShockwaveFlash* self, UINT index, LCID locale, ITypeInfo** info);
+  HRESULT(STDMETHODCALLTYPE* GetIDsOfNames)
+  (IShockwaveFlash* self, REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids);
+  HRESULT(STDMETHODCALLTYPE* Invoke)
+  (IShockwaveFlash* self, DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
+   VARIANT* result, EXCEPINFO* exception, UINT* argument_error);
   // The control's own methods, positions 0 to 72.
   std::array<FlashUnimplemented, kPlayPosition> before_play;
   HRESULT(STDMETHODCALLTYPE* Play)(IShockwaveFlash* self);
@@ -77,8 +77,8 @@ static_assert(offsetof(IShockwaveFlash, vtbl) == 0 && sizeof(IShockwaveFlash) ==
 // the host's stack unbalanced. On x86_64 there is one convention and the check is moot.
 static_assert(!std::is_same_v<HRESULT(STDMETHODCALLTYPE*)(IShockwaveFlash*),
                               HRESULT(__cdecl*)(IShockwaveFlash*)>);
-static_assert(std::is_same_v<decltype(IShockwaveFlashVtbl::Play),
-                             HRESULT(__stdcall*)(IShockwaveFlash*)>);
+static_assert(
+    std::is_same_v<decltype(IShockwaveFlashVtbl::Play), HRESULT(__stdcall*)(IShockwaveFlash*)>);
 static_assert(std::is_same_v<decltype(IShockwaveFlashVtbl::FlashVersion),
                              HRESULT(__stdcall*)(IShockwaveFlash*, long*)>);
 static_assert(std::is_same_v<decltype(IShockwaveFlashVtbl::SetVariable),

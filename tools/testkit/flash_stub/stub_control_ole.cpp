@@ -115,10 +115,10 @@ HRESULT FlashStubControl::ActivateInPlace(IOleClientSite* via, bool ui_activate)
     frame_info.cb = sizeof frame_info;
     IOleInPlaceFrame* frame = nullptr;
     IOleInPlaceUIWindow* ui_window = nullptr;
-    bool placed = SUCCEEDED(in_place->GetWindow(&parent)) && parent != nullptr &&
-                  SUCCEEDED(in_place->GetWindowContext(&frame, &ui_window, &position, &clip,
-                                                       &frame_info)) &&
-                  window_.Create(parent, position);
+    bool placed =
+        SUCCEEDED(in_place->GetWindow(&parent)) && parent != nullptr &&
+        SUCCEEDED(in_place->GetWindowContext(&frame, &ui_window, &position, &clip, &frame_info)) &&
+        window_.Create(parent, position);
     if (!placed) {
       ReleaseAndClear(frame);
       ReleaseAndClear(ui_window);
