@@ -16,7 +16,8 @@
 //   IShockwaveFlash.58 SetVariable "<name>" "<value>" | .<position> E_NOTIMPL
 //   Movie "<path>" <rrggbb> tag|default            the background read from the movie header
 //   IOleObject.<method> ...                        e.g. DoVerb <verb> <parent hwnd> <l,t,r,b|->
-//   IOleWindow.GetWindow, IOleInPlaceObject.<method>, IOleInPlaceActiveObject.<method> <message>,
+//   IOleWindow.GetWindow, IOleInPlaceObject.<method>, IOleInPlaceActiveObject.<method>
+//                                                  (TranslateAccelerator <message> <wparam>)
 //   IPersistStreamInit.<method>, IOleControl.<method>,
 //   IConnectionPointContainer.FindConnectionPoint <iid> ok|none, IConnectionPoint.<method>
 //   Window create <hwnd> <l,t,r,b> | destroy | show | hide | WM_SETFOCUS | WM_KILLFOCUS |

@@ -8,9 +8,9 @@ namespace ssi::flashstub {
 
 namespace {
 
-std::wstring GuidText(REFGUID guid) {
+std::string GuidText(REFGUID guid) {
   wchar_t text[40];
-  return ::StringFromGUID2(guid, text, 40) > 0 ? std::wstring(text) : std::wstring(L"?");
+  return ::StringFromGUID2(guid, text, 40) > 0 ? ToUtf8(text) : std::string("?");
 }
 
 template <typename Interface>
@@ -389,7 +389,7 @@ STDMETHODIMP FlashStubControl::EnumConnectionPoints(IEnumConnectionPoints** poin
 STDMETHODIMP FlashStubControl::FindConnectionPoint(REFIID iid, IConnectionPoint** point) {
   bool events = IsEqualIID(iid, kFlashEventsId);
   ControlLog("IConnectionPointContainer.FindConnectionPoint")
-      .Text(GuidText(iid))
+      .Word(GuidText(iid).c_str())
       .Word(events ? "ok" : "none")
       .Write();
   if (point == nullptr) return E_POINTER;
