@@ -56,10 +56,11 @@ WineSession::WineSession()
   temp_ = UnixPath(echoed);
 }
 
-int WineSession::Run(const std::string& commandLine, std::string* output,
-                     std::string* errors) const {
+int WineSession::Run(const std::string& commandLine, std::string* output, std::string* errors,
+                     const std::string& environment) const {
   const fs::path stderrFile = scratch_ / "wine-stderr.txt";
-  std::string command = Quote((root_ / "scripts" / "wine-run").string()) + " " + commandLine +
+  std::string command = (environment.empty() ? "" : "env " + environment + " ") +
+                        Quote((root_ / "scripts" / "wine-run").string()) + " " + commandLine +
                         " 2>" + Quote(stderrFile.string());
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("cannot start " + command);
@@ -72,16 +73,35 @@ int WineSession::Run(const std::string& commandLine, std::string* output,
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-DriverReport WineSession::Drive(const fs::path& program, int closeAfterSeconds) const {
-  const fs::path log = scratch_ / (program.stem().string() + ".driver.log");
-  fs::remove(log);
-  std::string command = Quote((windowsBin_ / "uidriver.exe").string()) +
-                        " --timeout 90 --close-main-after " + std::to_string(closeAfterSeconds) +
-                        " --log " + Quote(WindowsPath(log)) + " " + Quote(WindowsPath(program));
+const SeenControl& SeenWindow::Control(int id) const {
+  auto it = controls.find(id);
+  if (it == controls.end()) throw std::runtime_error("no control " + std::to_string(id));
+  return it->second;
+}
+
+namespace {
+
+// "key=value key=value" into a map.
+std::map<std::string, std::string> Fields(const std::string& text) {
+  std::map<std::string, std::string> fields;
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    size_t eq = word.find('=');
+    if (eq != std::string::npos) fields[word.substr(0, eq)] = word.substr(eq + 1);
+  }
+  return fields;
+}
+
+std::vector<int> Numbers(const std::string& list) {
+  std::vector<int> numbers;
+  std::istringstream parts(list);
+  for (std::string part; std::getline(parts, part, ',');) numbers.push_back(std::stoi(part));
+  return numbers;
+}
+
+DriverReport ParseLog(const std::string& logText) {
   DriverReport report;
-  std::string errors;
-  Run(command, &report.raw, &errors);
-  std::istringstream lines(fs::exists(log) ? ReadFile(log) : std::string());
+  std::istringstream lines(logText);
   std::string line;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -101,14 +121,87 @@ DriverReport WineSession::Drive(const fs::path& program, int closeAfterSeconds) 
       report.boxes.back().pressed = std::stoi(value);
     } else if (key == "MAINWINDOW") {
       report.mainWindows.push_back(FromHex(value));
+    } else if (key == "WINDOW") {
+      auto f = Fields(value);
+      SeenWindow window;
+      auto rect = Numbers(f["rect"]);
+      auto client = Numbers(f["client"]);
+      window.left = rect[0], window.top = rect[1], window.width = rect[2], window.height = rect[3];
+      window.clientWidth = client[0], window.clientHeight = client[1];
+      window.sizeable = f["sizeable"] == "1";
+      window.systemMenuOnly = f["sysmenuonly"] == "1";
+      window.topmost = f["topmost"] == "1";
+      window.text = FromHex(f["text"]);
+      report.probes.push_back(window);
+    } else if (key == "CONTROL" && !report.probes.empty()) {
+      auto f = Fields(value);
+      SeenControl control;
+      auto rect = Numbers(f["rect"]);
+      control.cls = f["class"];
+      control.left = rect[0], control.top = rect[1], control.width = rect[2];
+      control.height = rect[3];
+      control.visible = f["visible"] == "1";
+      control.enabled = f["enabled"] == "1";
+      control.text = FromHex(f["text"]);
+      if (f.count("range")) {
+        auto range = Numbers(f["range"]);
+        control.rangeMin = range[0], control.rangeMax = range[1];
+        control.position = std::stoi(f["pos"]);
+      }
+      report.probes.back().controls[std::stoi(f["id"])] = control;
+    } else if (key == "FOCUS" && !report.probes.empty()) {
+      report.probes.back().focus = std::stoi(Fields(value)["id"]);
+    } else if (key == "MENU" && !report.probes.empty()) {
+      report.probes.back().menuOpen = Fields(value)["open"] == "1";
+    } else if (key == "SCRIPTUNFINISHED") {
+      report.scriptFinished = false;
     } else if (key == "EXIT") {
       report.exited = true;
       report.exitCode = std::stol(value);
     }
   }
-  report.raw += "\n--- driver log ---\n" +
-                (fs::exists(log) ? ReadFile(log) : std::string("(none)")) + "\n--- stderr ---\n" +
-                errors;
+  return report;
+}
+
+}  // namespace
+
+DriverReport WineSession::Drive(const fs::path& program, int closeAfterSeconds) const {
+  const fs::path log = scratch_ / (program.stem().string() + ".driver.log");
+  fs::remove(log);
+  std::string command = Quote((windowsBin_ / "uidriver.exe").string()) +
+                        " --timeout 90 --close-main-after " + std::to_string(closeAfterSeconds) +
+                        " --log " + Quote(WindowsPath(log)) + " " + Quote(WindowsPath(program));
+  std::string output;
+  std::string errors;
+  Run(command, &output, &errors);
+  const std::string logText = fs::exists(log) ? ReadFile(log) : std::string();
+  DriverReport report = ParseLog(logText);
+  report.raw = output + "\n--- driver log ---\n" + (logText.empty() ? "(none)" : logText) +
+               "\n--- stderr ---\n" + errors;
+  return report;
+}
+
+DriverReport WineSession::DriveScript(const fs::path& program,
+                                      const std::vector<std::string>& script,
+                                      const std::vector<int>& answers,
+                                      const std::string& extraEnvironment) const {
+  const fs::path log = scratch_ / (program.stem().string() + ".driver.log");
+  const fs::path scriptFile = scratch_ / (program.stem().string() + ".script");
+  fs::remove(log);
+  std::string lines;
+  for (const std::string& line : script) lines += line + "\n";
+  WriteFile(scriptFile, lines);
+  std::string command = Quote((windowsBin_ / "uidriver.exe").string()) + " --timeout 90";
+  for (int answer : answers) command += " --answer " + std::to_string(answer);
+  command += " --script " + Quote(WindowsPath(scriptFile)) + " --log " + Quote(WindowsPath(log)) +
+             " " + Quote(WindowsPath(program));
+  std::string output;
+  std::string errors;
+  Run(command, &output, &errors, extraEnvironment);
+  const std::string logText = fs::exists(log) ? ReadFile(log) : std::string();
+  DriverReport report = ParseLog(logText);
+  report.raw = output + "\n--- driver log ---\n" + (logText.empty() ? "(none)" : logText) +
+               "\n--- stderr ---\n" + errors;
   return report;
 }
 

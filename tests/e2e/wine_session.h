@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,34 @@ struct SeenBox {
   int pressed = -1;
 };
 
+// The main window and its controls as a probe of the UI driver saw them.
+struct SeenControl {
+  std::string cls;
+  int left = 0, top = 0, width = 0, height = 0;  // in the parent's client area
+  bool visible = false;
+  bool enabled = false;
+  std::string text;  // CP932
+  int rangeMin = 0, rangeMax = 0, position = 0;
+  int bottom() const { return top + height; }
+  int right() const { return left + width; }
+};
+struct SeenWindow {
+  int left = 0, top = 0, width = 0, height = 0;  // outer, on the screen
+  int clientWidth = 0, clientHeight = 0;
+  bool sizeable = false;
+  bool systemMenuOnly = false;
+  bool topmost = false;
+  std::string text;                     // CP932
+  std::map<int, SeenControl> controls;  // by id
+  int focus = 0;
+  bool menuOpen = false;
+  const SeenControl& Control(int id) const;
+};
+
 struct DriverReport {
   std::vector<SeenBox> boxes;
+  std::vector<SeenWindow> probes;  // one per probe command, in order
+  bool scriptFinished = true;
   std::vector<std::string> mainWindows;  // captions, CP932
   bool exited = false;
   long exitCode = -1;
@@ -30,10 +57,17 @@ class WineSession {
   // Runs a Windows command line; returns the exit status and fills output with its stdout and
   // errors with what it wrote to stderr (Wine's and the program's own complaints).
   int Run(const std::string& commandLine, std::string* output = nullptr,
-          std::string* errors = nullptr) const;
+          std::string* errors = nullptr, const std::string& environment = "") const;
   // Starts program under the UI driver, which answers every box with its first button and closes
   // the main window closeAfterSeconds after it appears.
   DriverReport Drive(const std::filesystem::path& program, int closeAfterSeconds = 4) const;
+  // Starts program under the UI driver playing script (lines of uidriver_script.h), answering
+  // boxes with the answers given and then the first button; extraEnvironment is put before the
+  // command (VAR=value ...).
+  DriverReport DriveScript(const std::filesystem::path& program,
+                           const std::vector<std::string>& script,
+                           const std::vector<int>& answers = {},
+                           const std::string& extraEnvironment = "") const;
 
   // The Windows path of a Unix file (through drive Z:) and the Unix path of a Windows one.
   static std::string WindowsPath(const std::filesystem::path& unixPath);

@@ -53,10 +53,14 @@ class Backend {
   virtual ssi::Size Screen() = 0;
   // Time passes without the loop handling anything.
   virtual void Sleep(int ms) = 0;
-  // Input through the system: a left click, a right click (true when the control got the
-  // press), the close box, dragging a sizeable form's frame to a new outer size.
+  // Input through the system: a left click, a right click, the close box, dragging a sizeable
+  // form's frame to a new outer size.
   virtual void UserClick(ssi::Control& control) = 0;
-  virtual bool UserRightClick(ssi::Control& control) = 0;
+  struct RightClick {
+    bool pressReached = false;  // the control got the button's press
+    bool menuOpened = false;    // a context menu came up (and was closed again)
+  };
+  virtual RightClick UserRightClick(ssi::Control& control) = 0;
   virtual void UserPressCloseBox(ssi::Form& form) = 0;
   virtual void UserResize(ssi::Form& form, int width, int height) = 0;
 };

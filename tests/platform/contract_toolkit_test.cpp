@@ -13,6 +13,7 @@ namespace contract {
 namespace {
 
 using ssi::Rect;
+using RightClick = Backend::RightClick;
 using ssi::Size;
 namespace anchor = ssi::anchor;
 
@@ -227,7 +228,7 @@ TEST_F(ToolkitContract, HooksSeeInputBeforeTheControlsAndCanDropIt) {
     if (message.target == &button) seen.push_back(message.id);
     return false;
   });
-  EXPECT_TRUE(backend_->UserRightClick(button));
+  EXPECT_TRUE(backend_->UserRightClick(button).pressReached);
   EXPECT_NE(std::find(seen.begin(), seen.end(), 0x0204u), seen.end());
   EXPECT_NE(std::find(seen.begin(), seen.end(), 0x0205u), seen.end());
 
@@ -235,13 +236,31 @@ TEST_F(ToolkitContract, HooksSeeInputBeforeTheControlsAndCanDropIt) {
   const int filter =
       ui().AddMessageHook([](const ssi::QueuedMessage& message) { return message.id == 0x0204; });
   seen.clear();
-  EXPECT_FALSE(backend_->UserRightClick(button));
+  EXPECT_FALSE(backend_->UserRightClick(button).pressReached);
   EXPECT_NE(std::find(seen.begin(), seen.end(), 0x0205u), seen.end());
   backend_->UserClick(button);
   EXPECT_EQ(clicks, 1) << "other messages pass";
   ui().RemoveMessageHook(filter);
-  EXPECT_TRUE(backend_->UserRightClick(button));
+  EXPECT_TRUE(backend_->UserRightClick(button).pressReached);
   ui().RemoveMessageHook(watcher);
+}
+
+TEST_F(ToolkitContract, AMemoOpensItsContextMenuOnlyForAPressItGot) {
+  auto form = MakeForm({300, 200}, ssi::BorderStyle::Single);
+  ssi::Memo memo(*form, "memo");
+  memo.SetBounds({0, 0, 280, 100});
+  memo.SetText("licence");
+  form->Show();
+  const RightClick plain = backend_->UserRightClick(memo);
+  EXPECT_TRUE(plain.pressReached);
+  EXPECT_TRUE(plain.menuOpened);
+
+  const int filter =
+      ui().AddMessageHook([](const ssi::QueuedMessage& message) { return message.id == 0x0204; });
+  const RightClick filtered = backend_->UserRightClick(memo);
+  EXPECT_FALSE(filtered.pressReached);
+  EXPECT_FALSE(filtered.menuOpened) << "the release alone opens no menu";
+  ui().RemoveMessageHook(filter);
 }
 
 TEST_F(ToolkitContract, AFailureInAHandlerIsShownAndTheLoopGoesOn) {

@@ -43,10 +43,12 @@ class FakeBackend : public Backend {
   ssi::Size Screen() override { return ssi::fake::FakeToolkit::kScreen; }
   void Sleep(int ms) override { fake_.ui.AdvanceClock(static_cast<uint64_t>(ms)); }
   void UserClick(ssi::Control& control) override { fake_.ui.Click(control.name()); }
-  bool UserRightClick(ssi::Control& control) override {
-    const int before = fake_.ui.Widget(control.name()).contextMenus;
+  RightClick UserRightClick(ssi::Control& control) override {
+    const ssi::fake::FakeWidget& widget = fake_.ui.Widget(control.name());
+    const int presses = widget.rightPresses;
+    const int menus = widget.contextMenus;
     fake_.ui.RightClick(control.name());
-    return fake_.ui.Widget(control.name()).contextMenus != before;
+    return {widget.rightPresses != presses, widget.contextMenus != menus};
   }
   void UserPressCloseBox(ssi::Form& form) override { fake_.ui.PressCloseBox(form.name()); }
   void UserResize(ssi::Form& form, int width, int height) override {

@@ -142,17 +142,21 @@ class Win32Backend : public Backend {
     Settle();
   }
 
-  bool UserRightClick(ssi::Control& control) override {
-    // The control's own procedure is watched for the press while the loop delivers it.
+  RightClick UserRightClick(ssi::Control& control) override {
+    // The control's own procedure is watched for the press while the loop delivers it; a menu
+    // that comes up runs its own loop on this thread, where a timer notices and closes it.
     HWND window = Win32Toolkit::WindowOf(control);
     pressesSeen_ = 0;
+    menuSeen_ = false;
     original_ = reinterpret_cast<WNDPROC>(
         ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Watch)));
+    const UINT_PTR watcher = ::SetTimer(nullptr, 0, 100, &CloseMenu);
     ::PostMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
     ::PostMessageW(window, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
     Settle();
+    ::KillTimer(nullptr, watcher);
     ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
-    return pressesSeen_ > 0;
+    return {pressesSeen_ > 0, menuSeen_};
   }
 
   void UserPressCloseBox(ssi::Form& form) override {
@@ -185,6 +189,23 @@ class Win32Backend : public Backend {
   static LRESULT CALLBACK Watch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_RBUTTONDOWN) ++pressesSeen_;
     return ::CallWindowProcW(original_, window, message, wParam, lParam);
+  }
+
+  static BOOL CALLBACK FindMenu(HWND window, LPARAM found) {
+    if (::IsWindowVisible(window) && ClassName(window) == L"#32768") {
+      *reinterpret_cast<bool*>(found) = true;
+      return FALSE;
+    }
+    return TRUE;
+  }
+
+  static void CALLBACK CloseMenu(HWND, UINT, UINT_PTR, DWORD) {
+    bool open = false;
+    ::EnumWindows(&FindMenu, reinterpret_cast<LPARAM>(&open));
+    if (open) {
+      menuSeen_ = true;
+      ::EndMenu();
+    }
   }
 
   static BOOL CALLBACK FindBox(HWND window, LPARAM found) {
@@ -232,6 +253,7 @@ class Win32Backend : public Backend {
   static inline Win32Backend* active_ = nullptr;
   static inline WNDPROC original_ = nullptr;
   static inline int pressesSeen_ = 0;
+  static inline bool menuSeen_ = false;
   ssi::win32::Win32Platform real_;
   std::wstring folder_;
   std::string scratch_;

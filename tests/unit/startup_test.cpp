@@ -274,6 +274,7 @@ TEST(Hooks, TheRightButtonPressReachesNoControl) {
   window.form().Show();
   for (const char* name : {"licenseScrollBox", "installBtn", "moviePanel1"}) {
     s.fake.ui.RightClick(name);
+    EXPECT_EQ(s.fake.ui.Widget(name).rightPresses, 0) << name;
     EXPECT_EQ(s.fake.ui.Widget(name).contextMenus, 0) << name;
   }
 }

@@ -3,7 +3,7 @@
 // while if asked, and reports how the program ended.
 //
 //   uidriver [--timeout SECONDS] [--answer N]... [--close-main-after SECONDS] [--log FILE]
-//            [--box-delay SECONDS] PROGRAM [ARGS...]
+//            [--box-delay SECONDS] [--script FILE] PROGRAM [ARGS...]
 //
 // A box is a visible top-level window of the standard dialog class "#32770". Its text is the
 // static control that is not an icon; its buttons are its visible button controls in order. The
@@ -14,6 +14,9 @@
 //   BOX / CAPTION <hex> / TEXT <hex> / BUTTONS <hex>,<hex>... / PRESSED <index>   per box
 //   MAINWINDOW <hex>                                                            per main window
 //   EXIT <code>  or  TIMEOUT
+//
+// --script plays what a person does with the main window (see uidriver_script.h); its probe
+// lines go to the same log.
 //
 // Exit status: the program's exit code; 124 when the timeout ended it; 125 for a usage error or a
 // program that cannot be started.
@@ -32,6 +35,7 @@
 
 #include "platform/win32/encoding.h"
 #include "platform/win32/window_text.h"
+#include "uidriver_script.h"
 
 namespace {
 
@@ -49,6 +53,7 @@ struct Options {
   double boxDelaySeconds = 0;
   std::vector<int> answers;
   std::wstring logPath;
+  std::wstring scriptPath;
   std::wstring commandLine;
 };
 
@@ -159,6 +164,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
       options.answers.push_back(static_cast<int>(answer));
     } else if (arg == L"--log") {
       options.logPath = value;
+    } else if (arg == L"--script") {
+      options.scriptPath = value;
     } else {
       return false;
     }
@@ -213,7 +220,7 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
     return TRUE;
   if (IsDialog(window)) {
     scan->boxes.push_back(window);
-  } else if (pid == scan->root) {
+  } else if (pid == scan->root && ClassName(window) != L"#32768") {  // a pop-up menu is no window
     scan->mainWindows.push_back(window);
   }
   return TRUE;
@@ -255,7 +262,7 @@ int main() {
     std::fputs(
         "usage: uidriver [--timeout SECONDS] [--answer N]... [--close-main-after SECONDS] [--log "
         "FILE] "
-        "[--box-delay SECONDS] PROGRAM [ARGS...]\n",
+        "[--box-delay SECONDS] [--script FILE] PROGRAM [ARGS...]\n",
         stderr);
     return kUsageStatus;
   }
@@ -265,6 +272,15 @@ int main() {
   if (!options.logPath.empty() && !out.logOpen()) {
     std::fprintf(stderr, "uidriver: cannot write the log (error %lu)\n", ::GetLastError());
     return kUsageStatus;
+  }
+
+  uidriver::Script script;
+  if (!options.scriptPath.empty()) {
+    std::string error;
+    if (!script.Load(options.scriptPath, error)) {
+      std::fprintf(stderr, "uidriver: %s\n", error.c_str());
+      return kUsageStatus;
+    }
   }
 
   STARTUPINFOW startup = {};
@@ -345,6 +361,16 @@ int main() {
       }
     }
 
+    HWND shown = nullptr;
+    for (HWND window : scan.mainWindows) {
+      if (::IsWindowVisible(window)) {
+        shown = window;
+        break;
+      }
+    }
+    script.Step(shown, !scan.boxes.empty(), now,
+                [&out](const std::string& line) { out.Log(line); });
+
     for (HWND window : scan.mainWindows) {
       auto known = std::find_if(mainWindows.begin(), mainWindows.end(),
                                 [window](const MainWindow& main) { return main.window == window; });
@@ -366,6 +392,7 @@ int main() {
   }
 
   for (const MainWindow& main : mainWindows) out.Log("MAINWINDOW " + Hex(main.caption));
+  if (!script.done()) out.Log("SCRIPTUNFINISHED");
   int status = kTimeoutStatus;
   if (timedOut) {
     ::TerminateProcess(process.hProcess, kTimeoutStatus);

@@ -348,8 +348,11 @@ bool FakeToolkit::Click(const std::string& name) {
 void FakeToolkit::RightClick(const std::string& name) {
   FakeWidget& widget = Widget(name);
   if (openBoxes_ > 0) return;
-  if (!Hooked(kRightButtonDown, widget.control) && widget.Showing()) ++widget.contextMenus;
-  Hooked(kRightButtonUp, widget.control);
+  // As the system does: the release opens the context menu of a control that got the press.
+  const bool pressed = !Hooked(kRightButtonDown, widget.control) && widget.Showing();
+  if (pressed) ++widget.rightPresses;
+  const bool released = !Hooked(kRightButtonUp, widget.control);
+  if (pressed && released && widget.kind == ControlKind::Memo) ++widget.contextMenus;
 }
 
 void FakeToolkit::UserResize(const std::string& name, int width, int height) {

@@ -44,7 +44,8 @@ struct FakeWidget {
   int zOrder = 0;        // higher is in front among siblings
   int activated = 0;     // forms: when it last became the active window
   int repaints = 0;      // times the control was repainted at once
-  int contextMenus = 0;  // right-button presses that reached the control
+  int rightPresses = 0;  // right-button presses that reached the control
+  int contextMenus = 0;  // context menus it opened (a memo on the release of a press it got)
   bool Showing() const { return visible && (parent == nullptr || parent->Showing()); }
 };
 

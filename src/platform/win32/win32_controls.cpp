@@ -110,7 +110,10 @@ void Win32Toolkit::CreateControl(Control& control) {
           WS_EX_CLIENTEDGE, L"EDIT", L"",
           child | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, b.left,
           b.top, b.width, b.height, parent, nullptr, instance_, nullptr);
-      if (window != nullptr) ::SendMessageW(window, EM_SETLIMITTEXT, 0, 0);  // no limit
+      if (window != nullptr) {
+        ::SendMessageW(window, EM_SETLIMITTEXT, 0, 0);  // no limit
+        ::SetWindowSubclass(window, &Win32Toolkit::MemoProc, 1, reinterpret_cast<DWORD_PTR>(this));
+      }
       break;
     case ControlKind::Label:
       window = ::CreateWindowExW(0, L"STATIC", L"", child | SS_LEFTNOWORDWRAP, b.left, b.top,
@@ -336,6 +339,29 @@ void Win32Toolkit::Paint(Peer& peer) {
     ::DrawEdge(dc, &area, BDR_SUNKENOUTER, BF_RECT);
   }
   ::EndPaint(peer.window, &paint);
+}
+
+LRESULT CALLBACK Win32Toolkit::MemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                        UINT_PTR, DWORD_PTR toolkitData) {
+  auto* toolkit = reinterpret_cast<Win32Toolkit*>(toolkitData);
+  switch (message) {
+    case WM_RBUTTONDOWN:
+      toolkit->droppedRightPress_ = nullptr;  // a press that arrives may open its menu
+      break;
+    case WM_CONTEXTMENU:
+      // From the mouse (not the keyboard) after a dropped press: the release alone opens nothing.
+      if (lParam != -1 && toolkit->droppedRightPress_ == window) {
+        toolkit->droppedRightPress_ = nullptr;
+        return 0;
+      }
+      break;
+    case WM_NCDESTROY:
+      ::RemoveWindowSubclass(window, &Win32Toolkit::MemoProc, 1);
+      break;
+    default:
+      break;
+  }
+  return ::DefSubclassProc(window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK Win32Toolkit::ControlProc(HWND window, UINT message, WPARAM wParam,

@@ -156,7 +156,10 @@ bool Win32Toolkit::PreDispatch(MSG& message) {
   for (const auto& [id, hook] : hooks) {
     bool handled = false;
     RunHandler([&] { handled = hook(queued); });
-    if (handled) return true;
+    if (handled) {
+      if (message.message == WM_RBUTTONDOWN) droppedRightPress_ = message.hwnd;
+      return true;
+    }
   }
   // Tab and the arrow keys move between the controls of the active form.
   HWND active = ::GetActiveWindow();

@@ -67,6 +67,8 @@ class Win32Toolkit : public Toolkit {
   static LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK TimerSinkProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK MemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                   UINT_PTR id, DWORD_PTR toolkit);
   void RegisterControlClass();
   LRESULT HandleControlMessage(Peer& peer, UINT message, WPARAM wParam, LPARAM lParam);
   void ReportPlacement(Peer& peer);
@@ -88,6 +90,9 @@ class Win32Toolkit : public Toolkit {
   int nextHookId_ = 1;
   std::unordered_map<HWND, Peer*> peers_;
   Control* mainForm_ = nullptr;
+  // The window whose right-button press a hook dropped: the system would still open its context
+  // menu when the button is released, which the press being dropped is meant to prevent.
+  HWND droppedRightPress_ = nullptr;
   std::map<std::tuple<std::string, int, int>, HFONT> fonts_;
   std::map<Color, HBRUSH> brushes_;
   std::string title_;
