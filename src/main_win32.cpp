@@ -1,7 +1,6 @@
 // installer.exe: builds the real platform and runs the installer program.
 #include "platform/win32/windows_api.h"
 
-#include <commctrl.h>
 #include <objbase.h>
 
 #include <cstddef>
@@ -9,6 +8,7 @@
 #include <exception>
 
 #include "app/fInstall.h"
+#include "platform/win32/system_library.h"
 #include "platform/win32/win32_platform.h"
 
 namespace {
@@ -29,10 +29,11 @@ __attribute__((used, section(".data"))) volatile PackageOffsetRecord PackageOffs
     {'S', 'S', 'P', 'A', 'C', 'K', ':', 'O', 'F', 'F', 'S', 'E', 'T', ':', '0', '1'}, 0};
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // Before anything else: no library is ever looked for beside the installer or in the current
+  // folder, where a download folder may hold anything under a system library's name.
+  ssi::win32::RestrictLibrarySearch();
   // The Flash control is a COM object used on this thread.
   const HRESULT com = ::CoInitialize(nullptr);
-  INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
-  ::InitCommonControlsEx(&controls);
   int exitCode = 0;
   try {
     ssi::win32::Win32Platform platform(instance);

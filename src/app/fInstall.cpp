@@ -122,6 +122,9 @@ std::vector<TInstallerForm::StartupStep> TInstallerForm::StartupSteps() {
       [this] {
         ComputeSystemFolders(ctx_);
         TempSubFolder work = ComputeInstallerPaths(ctx_);
+        // From here on, nothing bare-named can be found in the folder the installer was started
+        // from: a download folder may hold anything under a system program's name.
+        ctx_.env().SetCurrentFolder(ctx_.SystemFolder);
         // Without a folder of our own there is nowhere safe for the working copy.
         if (work.code != 0) ReportError(work.code, work.folder);
         return work.code;

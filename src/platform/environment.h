@@ -16,6 +16,9 @@ class Environment {
   virtual std::string SystemDirectory() = 0;
   // Full path of the running executable.
   virtual std::string ModulePath() = 0;
+  // The process's current folder: where a bare name is looked for first.
+  virtual std::string CurrentFolder() = 0;
+  virtual bool SetCurrentFolder(const std::string& path) = 0;
   // The system's message for an error number, untouched (may end in "." or a line break);
   // empty when there is none.
   virtual std::string SystemMessage(uint32_t number) = 0;

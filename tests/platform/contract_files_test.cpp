@@ -355,6 +355,15 @@ TEST_F(PlatformContract, TheSystemFoldersAndTempExist) {
   EXPECT_EQ(module.find('\\') != std::string::npos, true);
 }
 
+TEST_F(PlatformContract, TheCurrentFolderCanBeMovedToTheSystemFolder) {
+  ssi::Environment& env = platform().env;
+  const std::string before = env.CurrentFolder();
+  ASSERT_FALSE(before.empty());
+  ASSERT_TRUE(env.SetCurrentFolder(env.SystemDirectory()));
+  EXPECT_EQ(env.CurrentFolder(), env.SystemDirectory());
+  EXPECT_TRUE(env.SetCurrentFolder(before));
+}
+
 TEST_F(PlatformContract, SystemMessagesExistAndTrimClean) {
   for (int32_t number : {syserr::kFileNotFound, syserr::kAccessDenied}) {
     SCOPED_TRACE(number);

@@ -65,6 +65,14 @@ TEST(Startup, APackageIsCopiedReadAndItsLibraryWritten) {
   EXPECT_FALSE(s.fake.ui.Terminated());
 }
 
+TEST(Startup, TheCurrentFolderBecomesTheSystemFolderOnceThePathsAreKnown) {
+  Startup s(true);
+  s.fake.env.currentFolder = "C:\\Downloads";
+  TInstallerForm window(s.fake.platform, s.image.offset);
+  EXPECT_EQ(s.fake.env.currentFolder, "C:\\WINDOWS\\system32\\");
+  EXPECT_EQ(window.context().ExePath, "C:\\Downloads\\setup.exe") << "the paths came first";
+}
+
 TEST(Startup, TheCreationHandlerSetsTheFontTheBorderAndCentring) {
   Startup s(true);
   TInstallerForm window(s.fake.platform, s.image.offset);

@@ -17,12 +17,18 @@ class FakeEnvironment : public Environment {
   std::string windowsDirectory = "C:\\WINDOWS";
   std::string systemDirectory = "C:\\WINDOWS\\system32";
   std::string modulePath = "C:\\Downloads\\setup.exe";
+  std::string currentFolder = "C:\\Downloads";
   std::map<uint32_t, std::string> messages;
 
   std::optional<std::string> GetVariable(const std::string& name) override;
   std::string WindowsDirectory() override { return windowsDirectory; }
   std::string SystemDirectory() override { return systemDirectory; }
   std::string ModulePath() override { return modulePath; }
+  std::string CurrentFolder() override { return currentFolder; }
+  bool SetCurrentFolder(const std::string& path) override {
+    currentFolder = path;
+    return true;
+  }
   std::string SystemMessage(uint32_t number) override;
 };
 

@@ -11,6 +11,7 @@
 
 #include "platform/win32/encoding.h"
 #include "platform/win32/picture_file.h"
+#include "platform/win32/system_library.h"
 #include "platform/win32/win32_toolkit.h"
 
 namespace ssi::win32 {
@@ -112,7 +113,9 @@ void Win32Toolkit::CreateControl(Control& control) {
           b.top, b.width, b.height, parent, nullptr, instance_, nullptr);
       if (window != nullptr) {
         ::SendMessageW(window, EM_SETLIMITTEXT, 0, 0);  // no limit
-        ::SetWindowSubclass(window, &Win32Toolkit::MemoProc, 1, reinterpret_cast<DWORD_PTR>(this));
+        static const auto setSubclass =
+            SystemFunction<decltype(&::SetWindowSubclass)>(L"comctl32.dll", "SetWindowSubclass");
+        setSubclass(window, &Win32Toolkit::MemoProc, 1, reinterpret_cast<DWORD_PTR>(this));
       }
       break;
     case ControlKind::Label:
@@ -356,12 +359,15 @@ LRESULT CALLBACK Win32Toolkit::MemoProc(HWND window, UINT message, WPARAM wParam
       }
       break;
     case WM_NCDESTROY:
-      ::RemoveWindowSubclass(window, &Win32Toolkit::MemoProc, 1);
+      SystemFunction<decltype(&::RemoveWindowSubclass)>(L"comctl32.dll", "RemoveWindowSubclass")(
+          window, &Win32Toolkit::MemoProc, 1);
       break;
     default:
       break;
   }
-  return ::DefSubclassProc(window, message, wParam, lParam);
+  static const auto defaultProc =
+      SystemFunction<decltype(&::DefSubclassProc)>(L"comctl32.dll", "DefSubclassProc");
+  return defaultProc(window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK Win32Toolkit::ControlProc(HWND window, UINT message, WPARAM wParam,

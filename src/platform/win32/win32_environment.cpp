@@ -54,6 +54,14 @@ std::string Win32Environment::ModulePath() {
   return {};
 }
 
+std::string Win32Environment::CurrentFolder() {
+  return Query([](wchar_t* buffer, DWORD size) { return ::GetCurrentDirectoryW(size, buffer); });
+}
+
+bool Win32Environment::SetCurrentFolder(const std::string& path) {
+  return ::SetCurrentDirectoryW(ToWide(path).c_str()) != FALSE;
+}
+
 std::string Win32Environment::SystemMessage(uint32_t number) {
   wchar_t* text = nullptr;
   DWORD length = ::FormatMessageW(

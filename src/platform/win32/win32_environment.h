@@ -11,6 +11,8 @@ class Win32Environment : public Environment {
   std::string WindowsDirectory() override;
   std::string SystemDirectory() override;
   std::string ModulePath() override;
+  std::string CurrentFolder() override;
+  bool SetCurrentFolder(const std::string& path) override;
   std::string SystemMessage(uint32_t number) override;
 };
 

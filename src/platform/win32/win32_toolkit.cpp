@@ -2,10 +2,13 @@
 // timers, the pointer, and boxes.
 #include "platform/win32/win32_toolkit.h"
 
+#include <commctrl.h>
+
 #include <stdexcept>
 #include <string>
 
 #include "platform/win32/encoding.h"
+#include "platform/win32/system_library.h"
 #include "platform/win32/win32_message_box.h"
 
 namespace ssi::win32 {
@@ -50,6 +53,11 @@ class Win32Timer : public Timer {
 };
 
 Win32Toolkit::Win32Toolkit(HINSTANCE instance) : instance_(instance) {
+  // The common controls (the progress bar among them) register their classes when asked.
+  INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+  SystemFunction<decltype(&::InitCommonControlsEx)>(L"comctl32.dll",
+                                                    "InitCommonControlsEx")(&controls);
+
   WNDCLASSEXW applicationClass = {};
   applicationClass.cbSize = sizeof(applicationClass);
   applicationClass.lpfnWndProc = &Win32Toolkit::ApplicationProc;
