@@ -4,6 +4,7 @@
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/libraries.h"
+#include "platform/system.h"
 #include "platform/toolkit.h"
 
 namespace ssi {
@@ -13,6 +14,8 @@ struct Platform {
   Environment& env;
   Toolkit& ui;
   Libraries& libs;
+  Registry& registry;
+  SystemServices& system;
 };
 
 }  // namespace ssi

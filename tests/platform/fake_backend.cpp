@@ -8,7 +8,10 @@ namespace {
 
 class FakeBackend : public Backend {
  public:
-  FakeBackend() { fake_.files.AddFolder(scratch_); }
+  FakeBackend() {
+    fake_.files.AddFolder(scratch_);
+    fake_.files.AddFile("C:\\WINDOWS\\system32\\cmd.exe", "MZ");
+  }
   ssi::Platform& platform() override { return fake_.platform; }
   const std::string& scratch() const override { return scratch_; }
   void AnswerNextBox(int button) override {

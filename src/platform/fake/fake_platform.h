@@ -7,6 +7,7 @@
 #include "platform/fake/fake_environment.h"
 #include "platform/fake/fake_file_system.h"
 #include "platform/fake/fake_libraries.h"
+#include "platform/fake/fake_system.h"
 #include "platform/fake/fake_toolkit.h"
 #include "platform/picture_format.h"
 #include "platform/platform.h"
@@ -18,7 +19,9 @@ struct FakePlatform {
   FakeEnvironment env;
   FakeToolkit ui;
   FakeLibraries libs{files};
-  Platform platform{files, env, ui, libs};
+  FakeRegistry registry;
+  FakeSystemServices system{ui, files};
+  Platform platform{files, env, ui, libs, registry, system};
 
   FakePlatform() {
     files.AddFolder("C:\\WINDOWS\\system32");

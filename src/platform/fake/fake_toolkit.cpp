@@ -331,6 +331,23 @@ void FakeToolkit::DestroyControl(Control& control) {
   });
 }
 
+FakeWidget* FakeToolkit::FindForm(const std::string& caption) {
+  for (const auto& widget : widgets_) {
+    if (widget->kind == ControlKind::Form && widget->text == caption) return widget.get();
+  }
+  return nullptr;
+}
+
+void FakeToolkit::ClickChild(FakeWidget* form, int id) {
+  for (const auto& widget : widgets_) {
+    if (widget->id != id || widget->kind != ControlKind::Button) continue;
+    const FakeWidget* ancestor = widget->parent;
+    while (ancestor != nullptr && ancestor != form) ancestor = ancestor->parent;
+    if (ancestor == form && widget->enabled) widget->control->Click();
+    return;
+  }
+}
+
 // --- the user's hand -----------------------------------------------------------------------------
 
 bool FakeToolkit::Click(const std::string& name) {

@@ -91,6 +91,11 @@ class FakeToolkit : public Toolkit {
   // Drags a sizeable form's frame to an outer size; the system keeps the minimum size.
   void UserResize(const std::string& form, int width, int height);
   void PressCloseBox(const std::string& form);
+  // A form by its caption, as the system's window search finds it; nullptr when there is none.
+  FakeWidget* FindForm(const std::string& caption);
+  // A program's click (BM_CLICK) on the child of form with that id: it reaches an enabled button
+  // whatever the mouse does, even while a box is open.
+  void ClickChild(FakeWidget* form, int id);
   // The control that has the keyboard focus, or empty.
   std::string focused() const { return focused_; }
   bool minimized() const { return minimized_; }

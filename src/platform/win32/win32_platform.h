@@ -7,6 +7,8 @@
 #include "platform/win32/win32_environment.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_libraries.h"
+#include "platform/win32/win32_registry.h"
+#include "platform/win32/win32_system.h"
 #include "platform/win32/win32_toolkit.h"
 
 namespace ssi::win32 {
@@ -18,7 +20,9 @@ struct Win32Platform {
   Win32Environment env;
   Win32Toolkit ui;
   Win32Libraries libs;
-  Platform platform{files, env, ui, libs};
+  Win32Registry registry;
+  Win32SystemServices system{ui};
+  Platform platform{files, env, ui, libs, registry, system};
 };
 
 }  // namespace ssi::win32

@@ -1,0 +1,106 @@
+// The fake registry (one tree per root, keys and value names without regard to case, a switch
+// that denies writing under HKEY_LOCAL_MACHINE as a user without administrator rights meets it)
+// and the fake system services: profile files, the screen saver switch, a settable version,
+// records of started programs and shell opens, and scripted top-level windows of other programs.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+
+namespace ssi::fake {
+
+class FakeRegistry : public Registry {
+ public:
+  // Writing, creating and deleting under HKEY_LOCAL_MACHINE fail with access denied.
+  bool denyLocalMachine = false;
+
+  int32_t CreateKey(RegistryRoot root, const std::string& key) override;
+  bool KeyExists(RegistryRoot root, const std::string& key) override;
+  int32_t WriteString(RegistryRoot root, const std::string& key, const std::string& name,
+                      const std::string& value) override;
+  std::optional<std::string> ReadString(RegistryRoot root, const std::string& key,
+                                        const std::string& name) override;
+  int32_t DeleteValue(RegistryRoot root, const std::string& key, const std::string& name) override;
+  int32_t DeleteKeyTree(RegistryRoot root, const std::string& key) override;
+
+  // Every key of a root with its values, for a test to compare before and after.
+  std::map<std::string, std::map<std::string, std::string>> Snapshot(RegistryRoot root) const;
+
+ private:
+  struct Key {
+    std::map<std::string, std::pair<std::string, std::string>> values;  // by lower name
+  };
+  bool Denied(RegistryRoot root) const;
+  std::map<std::string, Key>& Tree(RegistryRoot root);
+  std::map<std::string, Key> currentUser_;
+  std::map<std::string, Key> localMachine_;
+};
+
+struct LaunchedCommand {
+  std::string commandLine;
+  int showMode;
+};
+
+struct ShellOpened {
+  std::string file;
+  std::string parameters;
+  int showMode;
+  bool ownedByApplication;
+};
+
+class FakeFileSystem;
+class FakeToolkit;
+
+class FakeSystemServices : public SystemServices {
+ public:
+  // The installer's own forms are top-level windows too; shell opens look for their file.
+  FakeSystemServices(FakeToolkit& toolkit, FakeFileSystem& files)
+      : toolkit_(toolkit), files_(files) {}
+
+  // profiles[file][section][key], all compared without case.
+  std::map<std::string, std::map<std::string, std::map<std::string, std::string>>> profiles;
+  bool failProfileWrites = false;
+  bool screenSaveActive = false;
+  bool failScreenSaveActive = false;
+  SystemVersion version = {2, 5, 1};  // Windows XP
+  bool failVersionQuery = false;
+  std::vector<LaunchedCommand> commands;
+  std::vector<ShellOpened> shellOpens;
+  int32_t shellResult = 42;  // above 32: started (a missing file gives 2, as the shell does)
+  int findCalls = 0;
+  // Runs after a command line was started: the started program's effect (a window appearing).
+  std::function<void(const std::string& commandLine)> onCommand;
+
+  // A top-level window of another program; onClick runs when a control of it is clicked.
+  WindowId AddWindow(const std::string& title, std::function<void(int controlId)> onClick = {});
+  void RemoveWindow(WindowId window);
+  bool WindowExists(WindowId window) const { return windows_.count(window) != 0; }
+
+  bool WriteProfileValue(const std::string& file, const std::string& section,
+                         const std::string& key, const std::string& value) override;
+  std::string ReadProfileValue(const std::string& file, const std::string& section,
+                               const std::string& key) override;
+  bool SetScreenSaveActive() override;
+  bool QueryVersion(SystemVersion& out) override;
+  int32_t RunCommandLine(const std::string& commandLine, int showMode) override;
+  int32_t ShellOpen(const std::string& file, const std::string& parameters, int showMode,
+                    bool ownedByApplication) override;
+  WindowId FindTopLevelWindow(const std::string& title) override;
+  void ClickDialogControl(WindowId window, int controlId) override;
+
+ private:
+  struct Window {
+    std::string title;
+    std::function<void(int)> onClick;
+  };
+  FakeToolkit& toolkit_;
+  FakeFileSystem& files_;
+  std::map<WindowId, Window> windows_;
+  WindowId nextWindow_ = 0x1000;
+};
+
+}  // namespace ssi::fake
