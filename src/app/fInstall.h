@@ -40,7 +40,7 @@ class TInstallerForm : public InstallerHooks {
   void ReportError(int32_t code, const std::string& path) override;
   void ReportSystemError(int32_t code, const std::string& text) override;
   void ErrorBox(const std::string& text) override;
-  void InformationBox(const std::string& text);
+  void InformationBox(const std::string& text) override;
 
   // Sizes the window once, at the end of a normal start-up.
   void InitialLayout();

@@ -13,6 +13,8 @@ constexpr int32_t kSizeMismatch = -13;
 constexpr int32_t kDataNotOpen = -15;
 constexpr int32_t kNoOutputFile = -16;
 constexpr int32_t kActivationFailed = -25;
+// The screen saver could not be recorded in system.ini.
+constexpr int32_t kProfileNotWritten = -26;
 constexpr int32_t kShortPayload = -30;
 constexpr int32_t kNoPackage = -31;
 constexpr int32_t kCannotDelete = -32;
@@ -20,6 +22,9 @@ constexpr int32_t kNoDecompressor = -35;
 constexpr int32_t kSaverBusy = -38;
 // A stored entry name that would leave its folder (separator, drive, "..", device name).
 constexpr int32_t kUnsafeEntryName = -39;
+// The settings file contradicts itself: an item count outside the table, or an item's header or
+// payload beyond the end of the file.
+constexpr int32_t kBadSettingsFile = -40;
 constexpr int32_t kFlashSetupMissing = -401;
 constexpr int32_t kNoFlashControl = -402;
 constexpr int32_t kWorkCopyFailed = -523;

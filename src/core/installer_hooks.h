@@ -18,6 +18,8 @@ class InstallerHooks {
   // text, an empty line and the system's text for code.
   virtual void ReportSystemError(int32_t code, const std::string& text) = 0;
   virtual void ErrorBox(const std::string& text) = 0;
+  // The same box titled "Information" with the information icon.
+  virtual void InformationBox(const std::string& text) = 0;
 };
 
 }  // namespace ssi

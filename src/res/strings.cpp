@@ -8,6 +8,15 @@
 namespace ssi::res {
 
 const char kWindowFontName[] = "ＭＳ ゴシック";
+const char kPreparingInstall[] = "インストールの準備中...";
+const char kInstallComplete[] = "スクリーンセーバーのインストール完了";
+const char kRemovingInstalled[] = " インストールしたファイルを削除中...";
+const char kExpandingFiles[] = "ファイルを展開中...";
+const char kWritingSaverData[] = "スクリーンセーバーデータの書出し";
+const char kOpenDisplayQuestion[] =
+    "スクリーンセーバーをインストールしました。画面のプロパティを開きますか？";
+const char kInstalledCaption[] = "インストールされました";
+const char kDisplayPropertiesTitle[] = "プロパティを表示";
 
 namespace {
 const std::map<uint16_t, std::string>& Table() {

@@ -33,6 +33,16 @@ enum StringId : uint16_t {
 // The window font, "ＭＳ ゴシック".
 extern const char kWindowFontName[];
 
+// Texts the installer shows that are not numbered strings.
+extern const char kPreparingInstall[];   // "インストールの準備中..."
+extern const char kInstallComplete[];    // "スクリーンセーバーのインストール完了"
+extern const char kRemovingInstalled[];  // " インストールしたファイルを削除中..."
+extern const char kExpandingFiles[];     // "ファイルを展開中..."
+extern const char kWritingSaverData[];   // "スクリーンセーバーデータの書出し"
+extern const char kOpenDisplayQuestion[];  // "スクリーンセーバーをインストールしました。..."
+extern const char kInstalledCaption[];        // "インストールされました"
+extern const char kDisplayPropertiesTitle[];  // "プロパティを表示"
+
 // The text of a string id; throws std::out_of_range for an id the table lacks.
 const std::string& Str(StringId id);
 

@@ -14,4 +14,11 @@ for dll in $imports; do
     *) echo "installer.exe imports $dll, which Windows may take from the installer's folder"; status=1 ;;
   esac
 done
+# Nothing newer than Windows XP may be imported: the program would not start there at all.
+for function in GetTickCount64; do
+  if "$objdump" -p "$image" | grep -q "[[:space:]]$function\$"; then
+    echo "installer.exe imports $function, which Windows XP lacks"
+    status=1
+  fi
+done
 exit $status

@@ -31,6 +31,7 @@ class RecordingHooks : public InstallerHooks {
   std::vector<ReportedError> errors;
   std::vector<ReportedError> systemErrors;  // code and text
   std::vector<std::string> boxes;
+  std::vector<std::string> informationBoxes;
 
   void ShowStatus(const std::string& text) override { statuses.push_back(text); }
   void StepProgress() override { ++progressSteps; }
@@ -42,6 +43,7 @@ class RecordingHooks : public InstallerHooks {
     systemErrors.push_back({code, text});
   }
   void ErrorBox(const std::string& text) override { boxes.push_back(text); }
+  void InformationBox(const std::string& text) override { informationBoxes.push_back(text); }
 };
 
 // A fake machine with a context whose folders are computed as start-up would compute them.
