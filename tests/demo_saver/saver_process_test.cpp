@@ -44,6 +44,7 @@ std::wstring ProfileValue(const wchar_t* key) {
 class InstalledSaverTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    had_boot_section_ = HasBootSection();
     previous_saver_ = ActiveSaver();
     helpers_before_ = HelperFolders();
     RemoveInstall();  // what an interrupted run of this suite left
@@ -71,6 +72,7 @@ class InstalledSaverTest : public ::testing::Test {
     ::DeleteFileW(unrelated_file_.c_str());
     ::WritePrivateProfileStringW(L"boot", kOtherProfileKey, nullptr, L"system.ini");
     SetActiveSaver(previous_saver_);
+    if (!had_boot_section_) RemoveEmptyBootSection();
   }
 
   void RemoveInstall() {
@@ -113,6 +115,7 @@ class InstalledSaverTest : public ::testing::Test {
   const std::wstring uninstall_command_ = WinDirFolder() + kName + L".scr /u";
   const std::wstring unrelated_command_ = windows_ + L"demo_saver_test_unrelated.exe /u";
   const std::wstring unrelated_file_ = windows_ + L"demo_saver_test_unrelated.txt";
+  bool had_boot_section_ = false;
   std::optional<std::wstring> previous_saver_;
   std::vector<std::wstring> helpers_before_;
 };

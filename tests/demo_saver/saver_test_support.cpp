@@ -2,6 +2,7 @@
 #include "saver_test_support.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <cstdint>
 #include <set>
 #include <stdexcept>
@@ -31,6 +32,24 @@ std::wstring ClassOf(HWND window) {
   wchar_t name[256] = {};
   ::GetClassNameW(window, name, 256);
   return name;
+}
+
+struct WindowSearch {
+  DWORD process_id;
+  const wchar_t* class_name;
+  std::vector<HWND> found;
+};
+
+// Window enumeration calls back __stdcall on i686, which a lambda is not.
+BOOL CALLBACK CollectWindow(HWND window, LPARAM context) {
+  auto& search = *reinterpret_cast<WindowSearch*>(context);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(window, &owner);
+  if (owner == search.process_id && ::IsWindowVisible(window) &&
+      (search.class_name == nullptr || ClassOf(window) == search.class_name)) {
+    search.found.push_back(window);
+  }
+  return TRUE;
 }
 
 }  // namespace
@@ -202,6 +221,23 @@ void SetActiveSaver(const std::optional<std::wstring>& value) {
                                L"system.ini");
 }
 
+bool HasBootSection() {
+  wchar_t names[4096] = {};
+  DWORD length = ::GetPrivateProfileSectionNamesW(names, 4096, L"system.ini");
+  for (const wchar_t* name = names; name < names + length && *name != L'\0';
+       name += std::wcslen(name) + 1) {
+    if (::lstrcmpiW(name, L"boot") == 0) return true;
+  }
+  return false;
+}
+
+void RemoveEmptyBootSection() {
+  wchar_t content[64] = {};
+  if (::GetPrivateProfileSectionW(L"boot", content, 64, L"system.ini") == 0) {
+    ::WritePrivateProfileStringW(L"boot", nullptr, nullptr, L"system.ini");
+  }
+}
+
 std::vector<std::wstring> HelperFolders() {
   std::vector<std::wstring> folders;
   WIN32_FIND_DATAW data;
@@ -223,24 +259,6 @@ bool WaitFor(const std::function<bool()>& condition, DWORD ms) {
     if (::GetTickCount() - start >= ms) return false;
     ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
   }
-}
-
-struct WindowSearch {
-  DWORD process_id;
-  const wchar_t* class_name;
-  std::vector<HWND> found;
-};
-
-// Window enumeration calls back __stdcall on i686, which a lambda is not.
-BOOL CALLBACK CollectWindow(HWND window, LPARAM context) {
-  auto& search = *reinterpret_cast<WindowSearch*>(context);
-  DWORD owner = 0;
-  ::GetWindowThreadProcessId(window, &owner);
-  if (owner == search.process_id && ::IsWindowVisible(window) &&
-      (search.class_name == nullptr || ClassOf(window) == search.class_name)) {
-    search.found.push_back(window);
-  }
-  return TRUE;
 }
 
 std::vector<HWND> WindowsOf(DWORD process_id, const wchar_t* class_name) {

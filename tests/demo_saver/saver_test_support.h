@@ -50,6 +50,9 @@ void DeleteUninstallEntry(const std::wstring& name);
 // system.ini [boot] SCRNSAVE.EXE; nothing when the key is absent.
 std::optional<std::wstring> ActiveSaver();
 void SetActiveSaver(const std::optional<std::wstring>& value);
+// Whether system.ini has a [boot] section; removing it only when it is empty.
+bool HasBootSection();
+void RemoveEmptyBootSection();
 
 // The folders of module removal helpers in %TEMP%.
 std::vector<std::wstring> HelperFolders();
