@@ -95,6 +95,7 @@ TInstallerForm::TInstallerForm(Platform& platform, int32_t packageOffset)
   form_->OnCloseQuery([this] { return FormCloseQuery(); });
   form_->OnClose([this] { FormClose(); });
   form_->OnShow([this] { FormShow(); });
+  installBtn.OnClick([this] { installBtnClick(); });
   doneBtn.OnClick([this] { doneBtnClick(); });
   cancelBtn.OnClick([this] { cancelBtnClick(); });
   // A failure that is not a code leaves the creation handler; it is shown, and the window goes
@@ -170,6 +171,11 @@ std::vector<TInstallerForm::StartupStep> TInstallerForm::StartupSteps() {
           form_->SetWindowState(WindowState::Normal);
           InitialLayout();
         }
+        return 0;
+      },
+      [this] {
+        // Its result is not looked at: the steps have shown their own failures.
+        if (silent()) SilentInstall();
         return 0;
       },
   };
@@ -276,10 +282,9 @@ void TInstallerForm::FormClose() {
 
 void TInstallerForm::FormShow() {}
 
-void TInstallerForm::doneBtnClick() { form_->Close(); }
-
-void TInstallerForm::cancelBtnClick() {
-  if (!ctx_.Installing) form_->Close();
+void TInstallerForm::doneBtnClick() {
+  form_->Close();
+  platform_.ui.Terminate();
 }
 
 void TInstallerForm::ShowStatus(const std::string& text) {

@@ -10,6 +10,7 @@
 
 #include "core/installer_context.h"
 #include "core/installer_hooks.h"
+#include "package/saver_data.h"
 #include "platform/control_table.h"
 #include "platform/platform.h"
 
@@ -45,6 +46,18 @@ class TInstallerForm : public InstallerHooks {
   // Sizes the window once, at the end of a normal start-up.
   void InitialLayout();
 
+  // The install sequence, and the Cancel button with the rollback.
+  void installBtnClick();
+  int32_t SilentInstall();
+  int32_t RunInstall();
+  int32_t ExtractInstallEntries(const std::string& path);
+  void OpenAfterInstallDocument();
+  void BeginInstallDisplay();
+  void ShowInstallResult(int32_t code);
+  void AskOpenDisplayProperties();
+  void cancelBtnClick();
+  void RollbackInstall();
+
  private:
   using StartupStep = std::function<int32_t()>;
 
@@ -58,7 +71,6 @@ class TInstallerForm : public InstallerHooks {
   void FormClose();
   void FormShow();
   void doneBtnClick();
-  void cancelBtnClick();
   void pauseTimerTimer();
   // The application's message filter: a right-button press reaches no window of the installer.
   bool ApplicationEvents1Message(const QueuedMessage& message);
@@ -83,6 +95,7 @@ class TInstallerForm : public InstallerHooks {
   Button& cancelBtn;
 
  private:
+  TSaverDataState saverData_;
   std::unique_ptr<Timer> pauseTimer_;
   int messageHook_ = 0;
   int32_t startupCode_ = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "core/installer_hooks.h"
@@ -32,6 +33,8 @@ struct InstallerContext {
 
   bool Installing = false;
   bool Cancelled = false;
+  // Destinations this run began to clear or write: only those are its to remove again.
+  std::set<std::string> TouchedDestinations;
 
   FileSystem& files() { return platform.files; }
   Environment& env() { return platform.env; }

@@ -132,6 +132,7 @@ int32_t ExtractEntry(InstallerContext& ctx, FileStream& stream, int slot, bool s
       return err::kUnsafeEntryName;
     } else {
       if (showProgress) ctx.hooks.StepProgress();
+      ctx.TouchedDestinations.insert(destination);
       if (cp932::Extension(destination) == ".dll") {
         result = ForceDeleteFile(ctx.platform, destination);
       } else {

@@ -75,6 +75,8 @@ class Toolkit {
   // Shows a modal box owned by the application and returns the index of the button that closed
   // it (-1: closed otherwise). Timers and window messages go on while it is open.
   virtual int ShowBox(const MessageBoxRequest& request) = 0;
+  // The system's question box with Yes and No and no icon, owned by the application; true for Yes.
+  virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
   // The box for a failure that no step turned into a code: the text with a full stop, the error
   // icon, OK, captioned with the application's title.
   void ShowFailure(const std::string& text);

@@ -358,6 +358,20 @@ TEST_F(ToolkitContract, BoxesBelongToTheApplicationUntilAFormIsActive) {
   EXPECT_FALSE(backend_->LastBox().ownedByApplication);
 }
 
+TEST_F(ToolkitContract, TheYesNoQuestionAnswersTrueForYes) {
+  const std::string caption = "インストールされました";
+  const std::string text =
+      "スクリーンセーバーをインストールしました。画面のプロパティを開きますか？";
+  for (const auto& [button, yes] : std::vector<std::pair<int, bool>>{{0, true}, {1, false}}) {
+    backend_->AnswerNextBox(button);
+    EXPECT_EQ(ui().AskYesNo(caption, text), yes);
+    const SeenBox seen = backend_->LastBox();
+    EXPECT_EQ(seen.caption, caption);
+    EXPECT_EQ(seen.text, text);
+    EXPECT_EQ(seen.buttons.size(), 2u);
+  }
+}
+
 TEST_F(ToolkitContract, TerminateIsRemembered) {
   EXPECT_FALSE(ui().Terminated());
   ui().Terminate();

@@ -206,7 +206,8 @@ TEST(Program, ASilentPackageClosesAtTheEndOfStartupAndNeverEntersTheLoop) {
   s.fake.ui.Post(10, [&] { loopRan = true; });
   RunInstallerProgram(s.fake.platform, s.image.offset);
   EXPECT_FALSE(loopRan);
-  EXPECT_TRUE(s.fake.ui.boxes.empty());
+  // The install ran at once and stopped at the empty module slot: its report, no summary.
+  EXPECT_EQ(s.BoxTexts(), std::vector<std::string>{FileProblem("", "")});
   EXPECT_TRUE(s.fake.ui.Terminated());
   EXPECT_FALSE(s.fake.files.FolderExists("C:\\TEMP\\ZPX")) << "closing removed the working folder";
 }

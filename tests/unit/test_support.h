@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -109,6 +110,55 @@ inline PackageImage BuildImage(const pkg::TPackageHeader& header,
   auto table = pkg::SerializeTable(image.table);
   image.bytes = std::string(stubSize, 'M') + std::string(table.begin(), table.end()) + payloads;
   return image;
+}
+
+// A settings file (".ssd") laid out byte by byte, as the format document gives it: the 1240-byte
+// record, the item records, then each header and payload behind the table.
+struct SettingsItem {
+  std::string name;
+  std::string file;  // the file the item becomes
+  uint8_t kind = 1;  // 3: a copy of a movie already in the data folder
+  bool imploded = false;
+  int32_t fileSizeOverride = -1;  // written instead of the file's size when >= 0
+  int32_t headerOffsetOverride = -1;
+};
+
+inline void PutLe32(std::string& out, size_t at, int32_t value) {
+  for (int i = 0; i < 4; ++i)
+    out[at + static_cast<size_t>(i)] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
+}
+
+inline std::string Implode(const std::string& data);
+
+inline std::string MakeSettings(const std::vector<SettingsItem>& items, int32_t firstItemSource = 0,
+                                std::optional<int32_t> itemCount = std::nullopt) {
+  std::string record(1240, 'r');
+  PutLe32(record, 212, itemCount.value_or(static_cast<int32_t>(items.size())));
+  PutLe32(record, 1204, firstItemSource);
+  std::string table(264 * items.size(), '\0');
+  std::string payloads;
+  const size_t payloadStart = 1240 + table.size();
+  for (size_t i = 0; i < items.size(); ++i) {
+    const SettingsItem& item = items[i];
+    const size_t e = 264 * i;
+    table[e] = static_cast<char>(item.kind);
+    table.replace(e + 2, item.name.size(), item.name);
+    PutLe32(table, e + 260,
+            item.headerOffsetOverride >= 0 ? item.headerOffsetOverride
+                                           : static_cast<int32_t>(payloadStart + payloads.size()));
+    if (item.kind == 3) continue;  // a copy carries no payload
+    const std::string payload = item.imploded ? Implode(item.file) : item.file;
+    std::string header(44, '\0');
+    header.replace(0, 4, "ITEM");
+    header[4] = static_cast<char>(item.kind);
+    PutLe32(header, 8,
+            item.fileSizeOverride >= 0 ? item.fileSizeOverride
+                                       : static_cast<int32_t>(item.file.size()));
+    PutLe32(header, 12, static_cast<int32_t>(payload.size()));
+    PutLe32(header, 16, item.imploded ? 1 : 0);
+    payloads += header + payload;
+  }
+  return record + table + payloads;
 }
 
 // Imploded with the codec (binary literals, 4096-byte dictionary), as packages carry entries.

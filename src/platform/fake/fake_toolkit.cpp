@@ -163,6 +163,10 @@ int FakeToolkit::ShowBox(const MessageBoxRequest& request) {
   return answer;
 }
 
+bool FakeToolkit::AskYesNo(const std::string& caption, const std::string& text) {
+  return ShowBox({caption, text, BoxIcon::None, {"&Yes", "&No"}}) == 0;
+}
+
 // --- controls ------------------------------------------------------------------------------------
 
 FakeWidget& FakeToolkit::WidgetOf(Control& control) {
@@ -210,6 +214,10 @@ void FakeToolkit::CreateControl(Control& control) {
         Property::StayOnTop, Property::WindowState, Property::Range, Property::Position}) {
     ApplyProperty(control, property);
   }
+  // The histories hold what the control showed once it existed.
+  FakeWidget& created = WidgetOf(control);
+  created.textHistory.clear();
+  created.positionHistory.clear();
 }
 
 void FakeToolkit::ApplyProperty(Control& control, Property property) {
@@ -243,6 +251,7 @@ void FakeToolkit::ApplyProperty(Control& control, Property property) {
       break;
     case Property::Text:
       widget.text = control.text();
+      widget.textHistory.push_back(widget.text);
       break;
     case Property::Font:
       widget.font = control.font();
@@ -279,8 +288,10 @@ void FakeToolkit::ApplyProperty(Control& control, Property property) {
       }
       break;
     case Property::Position:
-      if (control.kind() == ControlKind::ProgressBar)
+      if (control.kind() == ControlKind::ProgressBar) {
         widget.position = static_cast<ProgressBar&>(control).position();
+        widget.positionHistory.push_back(widget.position);
+      }
       break;
     case Property::Id:
       widget.id = control.id();

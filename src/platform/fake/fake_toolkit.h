@@ -28,6 +28,7 @@ struct FakeWidget {
   bool visible = false;
   bool enabled = true;
   std::string text;
+  std::vector<std::string> textHistory;  // every text it showed, in order
   FontSpec font;
   int tabOrder = -1;
   Color color = 0;
@@ -39,7 +40,8 @@ struct FakeWidget {
   int rangeMin = 0;
   int rangeMax = 0;
   int position = 0;
-  std::string picture;  // the file shown; empty when none
+  std::vector<int> positionHistory;  // progress bars: every position, in order
+  std::string picture;               // the file shown; empty when none
   bool everShown = false;
   int zOrder = 0;        // higher is in front among siblings
   int activated = 0;     // forms: when it last became the active window
@@ -119,6 +121,8 @@ class FakeToolkit : public Toolkit {
   void Minimize() override { minimized_ = true; }
   std::unique_ptr<Timer> CreateTimer(uint32_t intervalMs, std::function<void()> onTimer) override;
   int ShowBox(const MessageBoxRequest& request) override;
+  // Recorded as a box with the buttons "&Yes" and "&No"; answered by answerBox (0: Yes).
+  bool AskYesNo(const std::string& caption, const std::string& text) override;
   void CreateControl(Control& control) override;
   void ApplyProperty(Control& control, Property property) override;
   void PerformAction(Control& control, Action action) override;

@@ -240,6 +240,11 @@ HWND Win32Toolkit::BoxOwner() const {
   return application_;
 }
 
+bool Win32Toolkit::AskYesNo(const std::string& caption, const std::string& text) {
+  return ::MessageBoxW(BoxOwner(), ToWide(text).c_str(), ToWide(caption).c_str(), MB_YESNO) ==
+         IDYES;
+}
+
 int Win32Toolkit::ShowBox(const MessageBoxRequest& request) {
   return RunMessageBox(*this, request, BoxOwner());
 }

@@ -43,6 +43,7 @@ class Win32Toolkit : public Toolkit {
   void Minimize() override;
   std::unique_ptr<Timer> CreateTimer(uint32_t intervalMs, std::function<void()> onTimer) override;
   int ShowBox(const MessageBoxRequest& request) override;
+  bool AskYesNo(const std::string& caption, const std::string& text) override;
   void CreateControl(Control& control) override;
   void ApplyProperty(Control& control, Property property) override;
   void PerformAction(Control& control, Action action) override;
