@@ -6,6 +6,7 @@
 
 #include "codec.h"
 #include "package_builder.h"
+#include "settings_builder.h"
 #include "text_encoding.h"
 
 namespace sspack {
@@ -23,6 +24,10 @@ const char kUsage[] =
     "               [--saver F] [--data F] [--settings F] [--lib F] [--lib F]\n"
     "               [--slot N=F] [--slot-name N=NAME] [--implode | --implode-ascii]\n"
     "  sspack list INSTALLER.exe\n"
+    "  sspack settings -o OUT.ssd [--record RECORD.dat] [--implode | --implode-ascii]\n"
+    "                  [--splash-copy NAME] [MOVIE [--as NAME] | --copy NAME]...\n"
+    "                  [--first-item-source N]\n"
+    "  sspack settings-list FILE.ssd\n"
     "  sspack implode [--ascii] [--dict 1024|2048|4096] IN OUT\n"
     "  sspack explode IN OUT\n";
 
@@ -170,6 +175,46 @@ int List(const std::vector<std::string>& args, std::ostream& out) {
   return 0;
 }
 
+int Settings(const std::vector<std::string>& args, std::ostream& out) {
+  SettingsOptions options;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
+      return args[++i];
+    };
+    if (arg == "-o" || arg == "--output") {
+      options.outputPath = value();
+    } else if (arg == "--record") {
+      options.recordPath = value();
+    } else if (arg == "--first-item-source") {
+      options.firstItemSource = ParseInt(value(), arg);
+    } else if (arg == "--implode") {
+      options.implode = LiteralMode::Binary;
+    } else if (arg == "--implode-ascii") {
+      options.implode = LiteralMode::Ascii;
+    } else if (arg == "--splash-copy") {
+      if (!options.items.empty()) throw UsageError("--splash-copy must name the first item");
+      options.items.push_back({"", value(), true});
+      options.firstItemSource = 3;
+    } else if (arg == "--copy") {
+      options.items.push_back({"", value(), true});
+    } else if (arg == "--as") {
+      if (options.items.empty() || options.items.back().copy)
+        throw UsageError("--as names the movie given just before it");
+      options.items.back().name = value();
+    } else if (arg.starts_with("-")) {
+      throw UsageError("unknown option " + arg);
+    } else {
+      options.items.push_back({arg, "", false});
+    }
+  }
+  if (options.outputPath.empty()) throw UsageError("settings needs -o OUT.ssd");
+  BuildSettings(options);
+  out << "wrote " << options.outputPath << " (" << options.items.size() << " items)\n";
+  return 0;
+}
+
 int ImplodeFile(const std::vector<std::string>& args, std::ostream& out) {
   LiteralMode mode = LiteralMode::Binary;
   unsigned dictionary = 4096;
@@ -218,6 +263,12 @@ int RunSspack(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     if (args[0] == "build") return Build(args, out);
     if (args[0] == "list") return List(args, out);
+    if (args[0] == "settings") return Settings(args, out);
+    if (args[0] == "settings-list") {
+      if (args.size() != 2) throw UsageError("settings-list takes one settings file");
+      ListSettings(args[1], out);
+      return 0;
+    }
     if (args[0] == "implode") return ImplodeFile(args, out);
     if (args[0] == "explode") return ExplodeFile(args, out);
     throw UsageError("unknown command " + args[0]);
