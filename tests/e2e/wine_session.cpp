@@ -1,6 +1,5 @@
 #include "wine_session.h"
 
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -58,17 +57,16 @@ WineSession::WineSession()
 
 int WineSession::Run(const std::string& commandLine, std::string* output, std::string* errors,
                      const std::string& environment) const {
+  // Output goes to files, not a pipe: a program the run starts (a dialog, a document's viewer)
+  // may outlive it and would hold a pipe open.
+  const fs::path stdoutFile = scratch_ / "wine-stdout.txt";
   const fs::path stderrFile = scratch_ / "wine-stderr.txt";
   std::string command = (environment.empty() ? "" : "env " + environment + " ") +
                         Quote((root_ / "scripts" / "wine-run").string()) + " " + commandLine +
-                        " 2>" + Quote(stderrFile.string());
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("cannot start " + command);
-  std::string text;
-  std::array<char, 4096> buffer;
-  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) text.append(buffer.data(), n);
-  int status = pclose(pipe);
-  if (output != nullptr) *output = text;
+                        " >" + Quote(stdoutFile.string()) + " 2>" + Quote(stderrFile.string()) +
+                        " </dev/null";
+  const int status = std::system(command.c_str());
+  if (output != nullptr) *output = fs::exists(stdoutFile) ? ReadFile(stdoutFile) : std::string();
   if (errors != nullptr) *errors = fs::exists(stderrFile) ? ReadFile(stderrFile) : std::string();
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -153,6 +151,11 @@ DriverReport ParseLog(const std::string& logText) {
       report.probes.back().focus = std::stoi(Fields(value)["id"]);
     } else if (key == "MENU" && !report.probes.empty()) {
       report.probes.back().menuOpen = Fields(value)["open"] == "1";
+    } else if (key == "WATCH") {
+      auto f = Fields(value);
+      const int id = std::stoi(f["id"]);
+      if (f.count("text")) report.watchedTexts[id].push_back(FromHex(f["text"]));
+      if (f.count("pos")) report.watchedPositions[id].push_back(std::stoi(f["pos"]));
     } else if (key == "SCRIPTUNFINISHED") {
       report.scriptFinished = false;
     } else if (key == "EXIT") {
@@ -203,6 +206,73 @@ DriverReport WineSession::DriveScript(const fs::path& program,
   report.raw = output + "\n--- driver log ---\n" + (logText.empty() ? "(none)" : logText) +
                "\n--- stderr ---\n" + errors;
   return report;
+}
+
+namespace {
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (unsigned char byte : bytes) {
+    hex += digits[byte >> 4];
+    hex += digits[byte & 15];
+  }
+  return hex;
+}
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+}  // namespace
+
+std::optional<std::string> WineSession::RegGet(const std::string& root, const std::string& key,
+                                               const std::string& name) const {
+  std::string output;
+  Run(Quote((windowsBin_ / "probe.exe").string()) + " reg-get " + root + " " + Hex(key) + " " +
+          Hex(name),
+      &output);
+  output = Trimmed(output);
+  if (output == "missing") return std::nullopt;
+  return FromHex(output);
+}
+
+void WineSession::RegSet(const std::string& root, const std::string& key, const std::string& name,
+                         const std::string& value) const {
+  Run(Quote((windowsBin_ / "probe.exe").string()) + " reg-set " + root + " " + Hex(key) + " " +
+      Hex(name) + " " + Hex(value));
+}
+
+bool WineSession::RegExists(const std::string& root, const std::string& key) const {
+  std::string output;
+  Run(Quote((windowsBin_ / "probe.exe").string()) + " reg-exists " + root + " " + Hex(key),
+      &output);
+  return Trimmed(output) == "yes";
+}
+
+void WineSession::RegDelete(const std::string& root, const std::string& key) const {
+  Run(Quote((windowsBin_ / "probe.exe").string()) + " reg-delete " + root + " " + Hex(key));
+}
+
+std::optional<std::string> WineSession::ShortPath(const std::string& path) const {
+  std::string output;
+  Run(Quote((windowsBin_ / "probe.exe").string()) + " short-path " + Hex(path), &output);
+  output = Trimmed(output);
+  if (output == "missing") return std::nullopt;
+  return FromHex(output);
+}
+
+std::string WineSession::IniGet(const std::string& file, const std::string& section,
+                                const std::string& key) const {
+  std::string output;
+  Run(Quote((windowsBin_ / "probe.exe").string()) + " ini-get " + Hex(file) + " " + Hex(section) +
+          " " + Hex(key),
+      &output);
+  return FromHex(Trimmed(output));
+}
+
+bool WineSession::ScreenSaveActive() const {
+  std::string output;
+  Run(Quote((windowsBin_ / "probe.exe").string()) + " screen-save-active", &output);
+  return Trimmed(output) == "1";
 }
 
 std::string WineSession::WindowsPath(const fs::path& unixPath) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct SeenWindow {
 struct DriverReport {
   std::vector<SeenBox> boxes;
   std::vector<SeenWindow> probes;  // one per probe command, in order
+  // What watched controls showed, in order: texts (CP932) and progress positions.
+  std::map<int, std::vector<std::string>> watchedTexts;
+  std::map<int, std::vector<int>> watchedPositions;
   bool scriptFinished = true;
   std::vector<std::string> mainWindows;  // captions, CP932
   bool exited = false;
@@ -68,6 +72,19 @@ class WineSession {
                            const std::vector<std::string>& script,
                            const std::vector<int>& answers = {},
                            const std::string& extraEnvironment = "") const;
+
+  // The test kit's probe: registry values, short paths and profile values as the installer sees
+  // them, in CP932. root is "HKCU" or "HKLM".
+  std::optional<std::string> RegGet(const std::string& root, const std::string& key,
+                                    const std::string& name) const;
+  void RegSet(const std::string& root, const std::string& key, const std::string& name,
+              const std::string& value) const;
+  bool RegExists(const std::string& root, const std::string& key) const;
+  void RegDelete(const std::string& root, const std::string& key) const;
+  std::optional<std::string> ShortPath(const std::string& path) const;
+  std::string IniGet(const std::string& file, const std::string& section,
+                     const std::string& key) const;
+  bool ScreenSaveActive() const;
 
   // The Windows path of a Unix file (through drive Z:) and the Unix path of a Windows one.
   static std::string WindowsPath(const std::filesystem::path& unixPath);

@@ -18,9 +18,9 @@ using ssi::win32::FromWide;
 
 constexpr UINT kMessageTimeoutMs = 2000;
 
-const std::map<std::string, size_t> kArity = {{"wait-window", 0}, {"sleep", 1}, {"probe", 0},
-                                              {"resize", 2},      {"click", 1}, {"rightclick", 1},
-                                              {"screenshot", 1},  {"close", 0}};
+const std::map<std::string, size_t> kArity = {
+    {"wait-window", 0}, {"sleep", 1},      {"probe", 0}, {"resize", 2}, {"click", 1},
+    {"rightclick", 1},  {"screenshot", 1}, {"close", 0}, {"watch", 1},  {"wait-pos", 2}};
 
 std::string Hex(const std::string& bytes) {
   static const char digits[] = "0123456789ABCDEF";
@@ -246,8 +246,37 @@ bool Script::Load(const std::wstring& path, std::string& error) {
   return true;
 }
 
+int ProgressPosition(HWND control) {
+  DWORD_PTR position = 0;
+  ::SendMessageTimeoutW(control, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &position);
+  return static_cast<int>(position);
+}
+
+void Script::Watch(HWND main, const std::function<void(const std::string&)>& log) {
+  if (main == nullptr) return;
+  for (Watched& watched : watched_) {
+    HWND control = ControlWithId(main, watched.id);
+    if (control == nullptr) continue;
+    if (_wcsicmp(ClassName(control).c_str(), PROGRESS_CLASSW) == 0) {
+      const int position = ProgressPosition(control);
+      if (!watched.seen || position != watched.position) {
+        log("WATCH id=" + std::to_string(watched.id) + " pos=" + std::to_string(position));
+      }
+      watched.position = position;
+    } else {
+      const std::string text = FromWide(RemoteText(control));
+      if (!watched.seen || text != watched.text) {
+        log("WATCH id=" + std::to_string(watched.id) + " text=" + Hex(text));
+      }
+      watched.text = text;
+    }
+    watched.seen = true;
+  }
+}
+
 void Script::Step(HWND main, bool boxOpen, DWORD now,
                   const std::function<void(const std::string&)>& log) {
+  Watch(main, log);
   while (!done()) {
     const Command& command = commands_[next_];
     if (command.verb == "sleep") {
@@ -261,7 +290,16 @@ void Script::Step(HWND main, bool boxOpen, DWORD now,
       continue;
     }
     if (main == nullptr || boxOpen) return;  // what follows is done to the shown window
+    if (command.verb == "wait-pos") {
+      HWND control = ControlWithId(main, std::stoi(command.args[0]));
+      if (control == nullptr || ProgressPosition(control) != std::stoi(command.args[1])) return;
+    }
     ++next_;
+    if (command.verb == "wait-pos") continue;
+    if (command.verb == "watch") {
+      watched_.push_back({std::stoi(command.args[0]), {}});
+      continue;
+    }
     if (command.verb == "wait-window") continue;
     if (command.verb == "probe") {
       Probe(main, log);

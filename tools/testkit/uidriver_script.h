@@ -10,12 +10,15 @@
 //   rightclick ID          a right click there
 //   screenshot FILE        the window's area of the screen as a 24-bit BMP file
 //   close                  ask the main window to close (as its close box does)
+//   watch ID               from now on, log the control's text or position whenever it changes
+//   wait-pos ID N          wait until the progress bar with that id stands at N
 //
 // Probe lines (CP932 texts in hex):
 //   WINDOW rect=L,T,W,H client=W,H sizeable=0|1 sysmenuonly=0|1 topmost=0|1 text=HEX
 //   CONTROL id=N class=NAME rect=L,T,W,H visible=0|1 enabled=0|1 text=HEX [range=LO,HI pos=P]
 //   FOCUS id=N             the control with the keyboard focus (0: none of ours)
 //   MENU open=0|1          whether a pop-up menu (a context menu) is on screen
+//   WATCH id=N text=HEX | WATCH id=N pos=P      a watched control changed
 // Control rectangles are in the parent's client coordinates; "visible" is the control's own flag.
 #pragma once
 
@@ -43,7 +46,15 @@ class Script {
     std::string verb;
     std::vector<std::string> args;
   };
+  struct Watched {
+    int id;
+    std::string text;
+    int position = -1;
+    bool seen = false;
+  };
+  void Watch(HWND main, const std::function<void(const std::string&)>& log);
   std::vector<Command> commands_;
+  std::vector<Watched> watched_;
   size_t next_ = 0;
   DWORD sleepUntil_ = 0;
   bool sleeping_ = false;
