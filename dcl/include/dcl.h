@@ -39,6 +39,8 @@ extern "C" {
 #define DCL_BAD_DATA 3u
 /* explode: the input ended before the end marker. Both: a null work area or callback. */
 #define DCL_ABORT 4u
+/* dcl_implode_level only: the level is not one of the DCL_LEVEL_ values. */
+#define DCL_INVALID_LEVEL 5u
 
 /* Bytes of work area each call needs. The explode size is the one classic callers pass; the
  * implode size is also the classic one, so a caller sized for the classic library fits. */
@@ -71,6 +73,20 @@ unsigned int DCL_CDECL dcl_explode(dcl_read_fn read_buf, dcl_write_fn write_buf,
  */
 unsigned int DCL_CDECL dcl_implode(dcl_read_fn read_buf, dcl_write_fn write_buf, char *work_buf,
                                    void *param, unsigned int *type, unsigned int *dsize);
+
+/* Search levels of dcl_implode_level. Both write the same format; they differ only in how hard
+ * the encoder looks for the cheapest stream. */
+#define DCL_LEVEL_DEFAULT 0u /* what dcl_implode does: near the smallest stream, and fast */
+#define DCL_LEVEL_BEST 1u    /* the smallest stream this format allows for the header, slower */
+
+/*
+ * dcl_implode with a search level. dcl_implode(...) is dcl_implode_level(..., DCL_LEVEL_DEFAULT);
+ * the work area, callbacks, guarantees and return codes are the same, plus DCL_INVALID_LEVEL.
+ * Not exported from impborl.dll: the classic contract has no level.
+ */
+unsigned int DCL_CDECL dcl_implode_level(dcl_read_fn read_buf, dcl_write_fn write_buf,
+                                         char *work_buf, void *param, unsigned int *type,
+                                         unsigned int *dsize, unsigned int level);
 
 /*
  * Continues a CRC-32 (the ZIP/IEEE polynomial, reflected) over *size bytes of buf from the
