@@ -26,6 +26,7 @@
 #define X_COVER_TAIL 4
 #endif
 
+
 enum {
   DICT_MAX = 4096,
   SPAN = 1024,    /* most positions weighed together before the path must be settled */
@@ -58,11 +59,12 @@ static const level_params levels[] = {
     /* DCL_LEVEL_BEST */ {1, DICT_MAX, NEAR2, MAX_COPY + 1, MAX_COPY, MAX_COPY + 1, 0},
 };
 
-/* Tree links, chain and hash entries hold positions modulo 65536. An entry is live while its age
- * (current position minus entry, modulo 65536) is within the dictionary. Hash heads and chain
- * links can sit unused for long, so a periodic sweep re-marks the stale ones before their age
- * could wrap around to look young; a tree link only ever points to a node that was live when it
- * was written, from a node that is read only while it is live, so it never gets that old. */
+/* Hash heads, chain and tree links hold positions modulo 65536. An entry is live while its age
+ * (current position minus entry, modulo 65536) is within the dictionary. Hash heads can sit
+ * unused for long, so a periodic sweep re-marks the stale ones before their age could wrap
+ * around to look young. A link is written when its position joins and read only while that
+ * position is live, so what it points to is at most a little older than a swept head: links
+ * need neither sweeping nor clearing. */
 typedef struct {
   dcl_read_fn read;
   dcl_write_fn write;
@@ -120,35 +122,51 @@ static inline unsigned hash2(const uint8_t *p) {
   return (v * 2654435761u) >> (32 - HASH2_BITS);
 }
 
-static void put_bits(implode_state *s, unsigned n, unsigned value) {
+static inline void put_bits(implode_state *s, unsigned n, unsigned value) {
   s->bits |= (uint64_t)value << s->nbits;
   s->nbits += n;
 }
 
-static void drain(implode_state *s, int final) {
-  while (s->nbits >= 8) {
-    s->out[s->out_len++] = (uint8_t)s->bits;
-    s->bits >>= 8;
-    s->nbits -= 8;
-  }
-  if (final && s->nbits) {
-    s->out[s->out_len++] = (uint8_t)s->bits; /* padding bits are zero */
-    s->bits = 0;
-    s->nbits = 0;
-  }
-  if (s->out_len > OUT_SIZE - 8 || (final && s->out_len)) {
-    unsigned int size = s->out_len;
-    s->write((char *)s->out, &size, s->param);
-    s->out_len = 0;
+static void flush_out(implode_state *s) {
+  unsigned int size = s->out_len;
+  if (size) s->write((char *)s->out, &size, s->param);
+  s->out_len = 0;
+}
+
+/* Moves whole 32-bit groups to the output buffer; a token adds at most 30 bits, so calling this
+ * after every token keeps the accumulator below 64 bits. */
+static inline void drain(implode_state *s) {
+  if (s->nbits >= 32) {
+    uint32_t word = (uint32_t)s->bits;
+    uint8_t *o = s->out + s->out_len;
+    o[0] = (uint8_t)word;
+    o[1] = (uint8_t)(word >> 8);
+    o[2] = (uint8_t)(word >> 16);
+    o[3] = (uint8_t)(word >> 24);
+    s->out_len += 4;
+    s->bits >>= 32;
+    s->nbits -= 32;
+    if (s->out_len > OUT_SIZE - 4) flush_out(s);
   }
 }
 
-static void emit_literal(implode_state *s, unsigned byte) {
+/* Writes out the last bits, the unused high bits of the last byte as zeros. */
+static void finish_out(implode_state *s) {
+  while (s->nbits > 0) {
+    s->out[s->out_len++] = (uint8_t)s->bits;
+    s->bits >>= 8;
+    s->nbits = s->nbits > 8 ? s->nbits - 8 : 0;
+    if (s->out_len == OUT_SIZE) flush_out(s);
+  }
+  flush_out(s);
+}
+
+static inline void emit_literal(implode_state *s, unsigned byte) {
   if (s->binary)
     put_bits(s, 9, byte << 1);
   else
     put_bits(s, 1 + dcl_ascii_bits[byte], (unsigned)dcl_ascii_code[byte] << 1);
-  drain(s, 0);
+  drain(s);
 }
 
 static void emit_copy(implode_state *s, unsigned len, unsigned dist) {
@@ -160,13 +178,13 @@ static void emit_copy(implode_state *s, unsigned len, unsigned dist) {
   unsigned high = (dist - 1) >> low_bits;
   put_bits(s, dcl_dist_bits[high], dcl_dist_code[high]);
   put_bits(s, low_bits, (dist - 1) & ((1u << low_bits) - 1));
-  drain(s, 0);
+  drain(s);
 }
 
 static void sweep(uint16_t *table, unsigned count, uint32_t now) {
   uint16_t stale = (uint16_t)(now - STALE_AGE);
   for (unsigned i = 0; i < count; i++)
-    if ((uint16_t)(now - table[i]) > DICT_MAX) table[i] = stale;
+    table[i] = (uint16_t)(now - table[i]) > DICT_MAX ? stale : table[i];
 }
 
 /* A copy found at a position; a position has at most one per length from 3 to MAX_COPY, plus
@@ -271,13 +289,18 @@ static unsigned tree_insert(implode_state *s, uint32_t pos, unsigned limit, unsi
   return count;
 }
 
-/* Walks the chain of pos's 3-byte hash, nearest first, and collects the copies of length 3 or
- * more that are longer than every nearer one. Stops at a copy of `nice` bytes. */
+/* Adds pos to the chain of its 3-byte hash and walks that chain, nearest first, collecting the
+ * copies of length 3 or more that are longer than every nearer one. Stops at a copy of `nice`
+ * bytes. */
 static unsigned chain_search(implode_state *s, uint32_t pos, unsigned limit, unsigned depth,
                              unsigned nice, match *found) {
   const uint8_t *p = s->win + (pos - s->base);
   unsigned best = 2, count = 0, last_age = 0;
-  uint16_t cand = s->find.chain.head[hash3(p, CHAIN_BITS)];
+  /* pos joins its chain after the search, so the entry a dictionary back is still there. */
+  unsigned h = hash3(p, CHAIN_BITS);
+  uint16_t cand = s->find.chain.head[h];
+  s->find.chain.prev[pos % DICT_MAX] = cand;
+  s->find.chain.head[h] = (uint16_t)pos;
   while (depth--) {
     unsigned age = (uint16_t)(pos - cand);
     if (age <= last_age || age > s->dict_size) break;
@@ -299,7 +322,7 @@ static unsigned chain_search(implode_state *s, uint32_t pos, unsigned limit, uns
   return count;
 }
 
-/* Adds pos to its chain; after its search, so that the entry a dictionary back is still there. */
+/* Adds pos to the chain of its 3-byte hash. */
 static void chain_insert(implode_state *s, uint32_t pos) {
   unsigned h = hash3(s->win + (pos - s->base), CHAIN_BITS);
   s->find.chain.prev[pos % DICT_MAX] = s->find.chain.head[h];
@@ -325,18 +348,18 @@ static unsigned near2_insert(implode_state *s, uint32_t pos, unsigned tries) {
   return 0;
 }
 
-static void sweep_if_due(implode_state *s, uint32_t pos) {
-  if (pos == s->next_sweep) {
-    if (s->lv.tree) {
-      sweep(s->find.tree.head, 1u << TREE_BITS, pos);
-    } else {
-      sweep(s->find.chain.head, 1u << CHAIN_BITS, pos);
-      sweep(s->find.chain.prev, DICT_MAX, pos);
-    }
-    sweep(s->head2, 1u << HASH2_BITS, pos);
-    sweep(s->prev2, NEAR2, pos);
-    s->next_sweep += SWEEP_EVERY;
+static void sweep_all(implode_state *s, uint32_t pos) {
+  if (s->lv.tree) {
+    sweep(s->find.tree.head, 1u << TREE_BITS, pos);
+  } else {
+    sweep(s->find.chain.head, 1u << CHAIN_BITS, pos);
   }
+  sweep(s->head2, 1u << HASH2_BITS, pos);
+  s->next_sweep += SWEEP_EVERY;
+}
+
+static inline void sweep_if_due(implode_state *s, uint32_t pos) {
+  if (pos == s->next_sweep) sweep_all(s, pos);
 }
 
 /* Adds a position that is not weighed (inside a copy taken whole). */
@@ -353,20 +376,30 @@ static void skip_position(implode_state *s, uint32_t pos) {
   if (left >= 2) near2_insert(s, pos, 0);
 }
 
+/* Keeps the cheaper of the known way to span offset `to` and one that costs `price` and ends
+ * with `token`. Selects rather than branches: which way wins is unpredictable. */
+static inline void relax(implode_state *s, unsigned to, uint32_t price, uint32_t token) {
+  uint32_t old = s->price[to];
+  uint32_t take = 0u - (uint32_t)(price < old); /* all ones when the new way is cheaper */
+  s->price[to] = (uint16_t)(old ^ ((old ^ price) & take));
+  s->step[to] ^= (s->step[to] ^ token) & take;
+}
+
 /* Emits the cheapest tokens that reach span offset `upto` from the span start at `start`. */
 static void emit_path(implode_state *s, uint32_t start, unsigned upto) {
   /* Walk back from the end, turning "token ending here" into "token starting here". */
-  uint32_t t = s->step[upto];
+  uint32_t *step = s->step;
+  uint32_t t = step[upto];
   for (unsigned j = upto; j > 0;) {
     unsigned from = j - TOKEN_LEN(t);
-    uint32_t before = s->step[from];
-    s->step[from] = t;
+    uint32_t before = step[from];
+    step[from] = t;
     t = before;
     j = from;
   }
   const uint8_t *p = s->win + (start - s->base);
   for (unsigned i = 0; i < upto;) {
-    t = s->step[i];
+    t = step[i];
     unsigned len = TOKEN_LEN(t);
     if (len == 1)
       emit_literal(s, p[i]);
@@ -376,28 +409,32 @@ static void emit_path(implode_state *s, uint32_t start, unsigned upto) {
   }
 }
 
-/* Weighs positions from `start` until every way forward passes one position (no copy weighed so
- * far crosses it), or the span is full, and emits the cheapest way there. Returns the number of
- * input bytes encoded. */
+/* Weighs positions from `start` until, past half the span, every way forward passes one position
+ * (no copy weighed so far crosses it), or until the span is full, and emits the cheapest way
+ * there. Returns the number of input bytes encoded. */
 static unsigned parse_span(implode_state *s, uint32_t start) {
-  unsigned n = s->end - start < SPAN ? s->end - start : SPAN;
+  const unsigned n = s->end - start < SPAN ? s->end - start : SPAN;
   const level_params lv = s->lv;
+  const uint8_t *const here_p = s->win + (start - s->base);
+  uint16_t *const price = s->price;
   match found[MAX_FOUND];
-  unsigned reached = 0; /* furthest offset any weighed token ends at; prices are set up to it */
+  unsigned reached = 0; /* furthest offset any weighed token ends at */
   unsigned cover_end = 0, cover_dist = 0; /* the copy whose inside is not searched */
 
-  s->price[0] = 0;
+  price[0] = 0;
+  memset(price + 1, 0xFF, n * sizeof *price);
 
   for (unsigned i = 0; i < n; i++) {
-    if (i == reached && i > 0) {
-      /* Nothing weighed jumps over i, so every cheapest way passes it: settle here exactly. */
+    if (i == reached && i >= SPAN / 2) {
+      /* Nothing weighed jumps over i, so every cheapest way passes it: settle here exactly.
+       * Not earlier in the span, so that spans stay long and cheap. */
       emit_path(s, start, i);
       return i;
     }
-    uint32_t pos = start + i;
-    const uint8_t *p = s->win + (pos - s->base);
-    uint32_t left = s->end - pos;
-    unsigned limit = left < MAX_COPY ? left : MAX_COPY;
+    const uint32_t pos = start + i;
+    const uint8_t *const p = here_p + i;
+    const uint32_t left = s->end - pos;
+    const unsigned limit = left < MAX_COPY ? left : MAX_COPY;
     unsigned count = 0, near2 = 0;
 
     sweep_if_due(s, pos);
@@ -415,7 +452,6 @@ static unsigned parse_span(implode_state *s, uint32_t start) {
           count = tree_insert(s, pos, limit, lv.depth, found);
         } else {
           count = chain_search(s, pos, limit, lv.depth, lv.nice, found);
-          chain_insert(s, pos);
         }
       }
       if (left >= 2) {
@@ -439,43 +475,34 @@ static unsigned parse_span(implode_state *s, uint32_t start) {
       return i + len;
     }
 
-    /* Offsets first reached from here start out unreachable. */
-    unsigned room = n - i;
-    unsigned top = count ? found[count - 1].len : near2 ? 2 : 1;
-    if (top > room) top = room;
-    for (; reached < i + top; reached++) s->price[reached + 1] = 0xFFFF;
-
-    uint32_t here = s->price[i];
-    unsigned lit = s->binary ? 9u : 1u + dcl_ascii_bits[*p];
-    if (here + lit < s->price[i + 1]) {
-      s->price[i + 1] = (uint16_t)(here + lit);
-      s->step[i + 1] = TOKEN(1, 0);
-    }
+    const uint32_t cost = price[i];
+    const unsigned room = n - i;
+    relax(s, i + 1, cost + (s->binary ? 9u : 1u + dcl_ascii_bits[*p]), TOKEN(1, 0));
+    unsigned top = 1;
     if (near2 && room >= 2) {
-      uint32_t c = here + s->len_cost[2] + dcl_dist_bits[(near2 - 1) >> 2] + 2;
-      if (c < s->price[i + 2]) {
-        s->price[i + 2] = (uint16_t)c;
-        s->step[i + 2] = TOKEN(2, near2);
-      }
+      relax(s, i + 2, cost + s->len_cost[2] + dcl_dist_bits[(near2 - 1) >> 2] + 2,
+            TOKEN(2, near2));
+      top = 2;
     }
-
     unsigned len = 3;
     for (unsigned k = 0; k < count && len <= room; k++) {
       unsigned dist = found[k].dist;
-      uint32_t base = here + s->dict_bits + dcl_dist_bits[(dist - 1) >> s->dict_bits];
+      uint32_t base = cost + s->dict_bits + dcl_dist_bits[(dist - 1) >> s->dict_bits];
       unsigned last = found[k].len < room ? found[k].len : room;
-      for (; len <= last; len++) {
-        /* Past short lengths the default level tries only the longest length of each length
-         * code: ending a long copy early rarely pays, and every try costs time. */
-        if (len > lv.relax_all && len < last && s->len_cost[len + 1] == s->len_cost[len])
-          continue;
-        uint32_t c = base + s->len_cost[len];
-        if (c < s->price[i + len]) {
-          s->price[i + len] = (uint16_t)c;
-          s->step[i + len] = TOKEN(len, dist);
-        }
+      unsigned all = last < lv.relax_all ? last : lv.relax_all;
+      for (; len <= all; len++) relax(s, i + len, base + s->len_cost[len], TOKEN(len, dist));
+      /* Past that the default level tries only the longest length of each length code: ending
+       * a long copy early rarely pays, and every try costs time. */
+      while (len <= last) {
+        unsigned li = length_index(len);
+        unsigned code_end = li + 1 < DCL_LEN_SYMBOLS ? dcl_len_base[li + 1] - 1u : last;
+        len = code_end < last ? code_end : last;
+        relax(s, i + len, base + s->len_cost[len], TOKEN(len, dist));
+        len++;
       }
+      top = last;
     }
+    if (i + top > reached) reached = i + top;
   }
   emit_path(s, start, n);
   return n;
@@ -522,17 +549,14 @@ unsigned int DCL_CDECL dcl_implode_level(dcl_read_fn read_buf, dcl_write_fn writ
   s->eof = 0;
   s->next_sweep = SWEEP_EVERY;
   s->lv = levels[level];
-  /* Start every entry as long dead; sweeps keep it so. Tree links are always written before
-   * they are read. */
+  /* Start every head as long dead; sweeps keep it so. */
   uint16_t dead = (uint16_t)(0u - STALE_AGE);
   if (s->lv.tree) {
     for (unsigned i = 0; i < (1u << TREE_BITS); i++) s->find.tree.head[i] = dead;
   } else {
     for (unsigned i = 0; i < (1u << CHAIN_BITS); i++) s->find.chain.head[i] = dead;
-    for (unsigned i = 0; i < DICT_MAX; i++) s->find.chain.prev[i] = dead;
   }
   for (unsigned i = 0; i < (1u << HASH2_BITS); i++) s->head2[i] = dead;
-  for (unsigned i = 0; i < NEAR2; i++) s->prev2[i] = dead;
 
   for (unsigned len = 2; len <= DCL_MAX_LENGTH; len++) {
     unsigned li = length_index(len);
@@ -562,7 +586,7 @@ unsigned int DCL_CDECL dcl_implode_level(dcl_read_fn read_buf, dcl_write_fn writ
   /* Decoders of the classic library reject a first read of 4 bytes or fewer, which is all an
    * empty input gives; a trailing zero byte after the end marker is ignored by every decoder. */
   if (cur == 0) put_bits(s, 8, 0);
-  drain(s, 1);
+  finish_out(s);
   return DCL_OK;
 }
 
