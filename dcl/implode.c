@@ -16,16 +16,6 @@
 #include "dcl.h"
 #include "dcl_internal.h"
 #include "dcl_tables.h"
-#ifndef X_DEPTH
-#define X_TREE 0
-#define X_DEPTH 48
-#define X_NEAR2 8
-#define X_NICE 32
-#define X_RELAX 15
-#define X_COVER_LEN 4
-#define X_COVER_TAIL 4
-#endif
-
 
 enum {
   DICT_MAX = 4096,
@@ -55,8 +45,11 @@ typedef struct {
 } level_params;
 
 static const level_params levels[] = {
-    /* DCL_LEVEL_DEFAULT */ {X_TREE, X_DEPTH, X_NEAR2, X_NICE, X_RELAX, X_COVER_LEN, X_COVER_TAIL},
-    /* DCL_LEVEL_BEST */ {1, DICT_MAX, NEAR2, MAX_COPY + 1, MAX_COPY, MAX_COPY + 1, 0},
+    /* DCL_LEVEL_DEFAULT. Chains are short in text; the depth is for executables, where one
+     * 3-byte string can recur hundreds of times within the dictionary. */
+    {0, 512, 8, 32, 15, 4, 4},
+    /* DCL_LEVEL_BEST: every copy, every length, nothing taken whole. */
+    {1, DICT_MAX, NEAR2, MAX_COPY + 1, MAX_COPY, MAX_COPY + 1, 0},
 };
 
 /* Hash heads, chain and tree links hold positions modulo 65536. An entry is live while its age
@@ -296,7 +289,7 @@ static unsigned chain_search(implode_state *s, uint32_t pos, unsigned limit, uns
                              unsigned nice, match *found) {
   const uint8_t *p = s->win + (pos - s->base);
   unsigned best = 2, count = 0, last_age = 0;
-  /* pos joins its chain after the search, so the entry a dictionary back is still there. */
+  /* pos takes the chain slot of the position a dictionary back, where the walk ends anyway. */
   unsigned h = hash3(p, CHAIN_BITS);
   uint16_t cand = s->find.chain.head[h];
   s->find.chain.prev[pos % DICT_MAX] = cand;
