@@ -44,8 +44,7 @@ constexpr size_t kWordsSize = 40000000;
 struct Item {
   std::string kind;  // text, pe, image, words (or a fallback kind)
   std::string name;
-  fs::path path;  // empty for generated data
-  Bytes data;
+  fs::path path;
 };
 
 Bytes read_file(const fs::path &p) {
@@ -77,8 +76,8 @@ std::vector<fs::path> find_files(const fs::path &dir, std::vector<std::string> e
 }
 
 // 40 MB of words drawn at random from the licence texts, joined by spaces: text with short
-// repeats at every distance and no long ones.
-Bytes shuffled_words(const std::vector<fs::path> &sources) {
+// repeats at every distance and no long ones. Written to `file`, not kept in memory.
+void write_shuffled_words(const std::vector<fs::path> &sources, const fs::path &file) {
   std::vector<std::string> words;
   for (const auto &p : sources) {
     std::ifstream in(p);
@@ -94,16 +93,17 @@ Bytes shuffled_words(const std::vector<fs::path> &sources) {
     out.push_back(' ');
   }
   out.resize(kWordsSize);
-  return out;
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char *>(out.data()), std::streamsize(out.size()));
 }
 
-std::vector<Item> default_corpus() {
+std::vector<Item> default_corpus(const fs::path &scratch) {
   std::vector<Item> items;
   std::vector<fs::path> licences;
   for (const char *name : {"GPL-3", "GPL-2", "LGPL-2.1", "Apache-2.0", "Artistic"}) {
     fs::path p = fs::path("/usr/share/common-licenses") / name;
     if (fs::exists(p)) {
-      items.push_back({"text", name, p, {}});
+      items.push_back({"text", name, p});
       licences.push_back(p);
     }
   }
@@ -115,16 +115,17 @@ std::vector<Item> default_corpus() {
     if (fs::exists(p)) pe.push_back(p);
   for (auto &p : find_files("/usr/lib/gcc/i686-w64-mingw32", {".dll"}, 50000, 2000000, 3))
     pe.push_back(p);
-  for (auto &p : pe) items.push_back({"pe", p.filename().string(), p, {}});
+  for (auto &p : pe) items.push_back({"pe", p.filename().string(), p});
   if (pe.empty()) {
     std::printf(
         "note: no MinGW-w64 PE files found (run scripts/setup); using ELF binaries instead\n");
     for (const char *p : {"/usr/bin/cmake", "/bin/bash"})
-      if (fs::exists(p)) items.push_back({"elf", fs::path(p).filename().string(), p, {}});
+      if (fs::exists(p)) items.push_back({"elf", fs::path(p).filename().string(), p});
   }
   for (auto &p : find_files("/usr/share", {".png", ".bmp", ".jpg", ".jpeg"}, 20000, 3000000, 3))
-    items.push_back({"image", p.filename().string(), p, {}});
-  items.push_back({"words", "words-40MB", {}, shuffled_words(licences)});
+    items.push_back({"image", p.filename().string(), p});
+  write_shuffled_words(licences, scratch / "words.txt");
+  items.push_back({"words", "words-40MB", scratch / "words.txt"});
   return items;
 }
 
@@ -239,7 +240,9 @@ long pkware_size(const fs::path &file) {
   return long(packed.size());
 }
 
-// Runs a program and returns its peak resident memory in MiB, or -1 when it fails.
+// Runs a program and returns its peak resident memory in MiB, or -1 when it fails. The child
+// starts as a copy of this process and the kernel counts that copy's memory too, so this must run
+// while this process holds little.
 double peak_mib(const std::vector<std::string> &argv) {
   pid_t pid = fork();
   if (pid < 0) return -1;
@@ -265,13 +268,40 @@ std::string cell(double v, const char *fmt) {
   return buf;
 }
 
+bool same_file_contents(const fs::path &a, const fs::path &b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  std::vector<char> bx(1 << 16), by(1 << 16);
+  while (x && y) {
+    x.read(bx.data(), std::streamsize(bx.size()));
+    y.read(by.data(), std::streamsize(by.size()));
+    if (x.gcount() != y.gcount() || !std::equal(bx.begin(), bx.begin() + x.gcount(), by.begin()))
+      return false;
+  }
+  return !x && !y;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  fs::path scratch = fs::temp_directory_path() / ("dcl_bench_" + std::to_string(getpid()));
+  fs::create_directories(scratch);
   std::vector<Item> items;
   for (int i = 1; i < argc; i++)
-    items.push_back({"file", fs::path(argv[i]).filename().string(), argv[i], {}});
-  if (items.empty()) items = default_corpus();
+    items.push_back({"file", fs::path(argv[i]).filename().string(), argv[i]});
+  if (items.empty()) items = default_corpus(scratch);
+
+  // Peak memory of the command-line tool streaming the 40 MB input, measured first, while this
+  // process is small.
+  double imp_mib = -1, exp_mib = -1;
+  fs::path words_file = scratch / "words.txt";
+  bool have_words = fs::exists(words_file);
+  if (have_words) {
+    imp_mib = peak_mib(
+        {DCL_BENCH_SSPACK, "implode", words_file.string(), (scratch / "words.imp").string()});
+    exp_mib = peak_mib({DCL_BENCH_SSPACK, "explode", (scratch / "words.imp").string(),
+                        (scratch / "words.out").string()});
+    if (!same_file_contents(words_file, scratch / "words.out")) exp_mib = -1;
+  }
 
   std::printf("%-24s %-5s %9s %9s %9s %9s %6s %9s %6s %6s %8s %6s %6s %6s %6s %6s %5s\n", "file",
               "kind", "size", "zlib-9", "storm", "ours", "/st", "best", "/st", "/zlib", "pkware",
@@ -279,10 +309,9 @@ int main(int argc, char **argv) {
   bool size_ok = true, best_ok = true, imp_vs_storm_ok = true, exp_vs_storm_ok = true;
   bool pk_ok = true, zlib_ok = true, pk_missing = false, pk_broken = false;
   double words_mbs = -1, words_storm_mbs = -1, exp_secs = 0, inf_secs = 0;
-  Bytes words;
 
   for (auto &item : items) {
-    Bytes data = item.path.empty() ? item.data : read_file(item.path);
+    Bytes data = read_file(item.path);
     if (data.empty()) continue;
     // StormLib picks the header (literal mode and dictionary); ours uses the same.
     Bytes storm = storm_pack(data);
@@ -309,7 +338,7 @@ int main(int argc, char **argv) {
       }
     }
     Bytes z = zlib_pack(data);
-    long pk = item.path.empty() ? -3 : pkware_size(item.path);
+    long pk = item.kind == "words" ? -3 : pkware_size(item.path);
 
     double imp = mb_per_s(data.size(), [&] { dcl_pack(data, type, dict, DCL_LEVEL_DEFAULT); });
     double st_imp = mb_per_s(data.size(), [&] { storm_pack(data); });
@@ -341,7 +370,6 @@ int main(int argc, char **argv) {
     if (item.kind == "words") {
       words_mbs = imp;
       words_storm_mbs = st_imp;
-      words = data;
     }
     std::string name = item.name.size() > 24 ? item.name.substr(0, 21) + "..." : item.name;
     std::printf(
@@ -360,22 +388,10 @@ int main(int argc, char **argv) {
       "implode, st-imp = StormLib's, best = our best level (one run), exp = our explode, st-exp = "
       "StormLib's explode of the same stream\n");
 
-  // Peak memory of the command-line tool streaming the 40 MB input.
-  double imp_mib = -1, exp_mib = -1;
-  if (!words.empty()) {
-    fs::path dir = fs::temp_directory_path() / ("dcl_bench_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "words.txt", std::ios::binary)
-        .write(reinterpret_cast<const char *>(words.data()), std::streamsize(words.size()));
-    imp_mib = peak_mib(
-        {DCL_BENCH_SSPACK, "implode", (dir / "words.txt").string(), (dir / "words.imp").string()});
-    exp_mib = peak_mib(
-        {DCL_BENCH_SSPACK, "explode", (dir / "words.imp").string(), (dir / "words.out").string()});
-    if (read_file(dir / "words.out") != words) exp_mib = -1;
-    fs::remove_all(dir);
+  fs::remove_all(scratch);
+  if (imp_mib != -1 || exp_mib != -1)
     std::printf("sspack on the 40 MB input: implode peaks at %.1f MiB, explode at %.1f MiB\n",
                 imp_mib, exp_mib);
-  }
 
   if (pk_broken)
     std::printf(
@@ -388,13 +404,15 @@ int main(int argc, char **argv) {
   };
   verdict(size_ok, "default level <= StormLib on every file");
   verdict(best_ok, "best level <= " + cell(kMaxBestToStorm, "%.2f") + " x StormLib on every file");
-  verdict(words_mbs >= kMinImplodeMBs, "default implode >= " + cell(kMinImplodeMBs, "%.0f") +
-                                           " MB/s on the 40 MB input (" + cell(words_mbs, "%.1f") +
-                                           "; StormLib " + cell(words_storm_mbs, "%.1f") + ")");
+  if (have_words)
+    verdict(words_mbs >= kMinImplodeMBs,
+            "default implode >= " + cell(kMinImplodeMBs, "%.0f") + " MB/s on the 40 MB input (" +
+                cell(words_mbs, "%.1f") + "; StormLib " + cell(words_storm_mbs, "%.1f") + ")");
   verdict(imp_vs_storm_ok, "default implode not slower than StormLib's on every file");
   verdict(exp_vs_storm_ok, "explode not slower than StormLib's on every file");
-  verdict(imp_mib > 0 && imp_mib < kMaxPeakMiB && exp_mib > 0 && exp_mib < kMaxPeakMiB,
-          "sspack implode and explode peak below " + cell(kMaxPeakMiB, "%.0f") + " MiB");
+  if (have_words)
+    verdict(imp_mib > 0 && imp_mib < kMaxPeakMiB && exp_mib > 0 && exp_mib < kMaxPeakMiB,
+            "sspack implode and explode peak below " + cell(kMaxPeakMiB, "%.0f") + " MiB");
   verdict(pk_ok && !pk_missing,
           pk_missing ? "size <= node-pkware on every file (node-pkware missing: run scripts/setup)"
                      : "size <= node-pkware on every file");

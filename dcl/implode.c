@@ -47,7 +47,7 @@ typedef struct {
 static const level_params levels[] = {
     /* DCL_LEVEL_DEFAULT. Chains are short in text; the depth is for executables, where one
      * 3-byte string can recur hundreds of times within the dictionary. */
-    {0, 512, 8, 32, 15, 4, 4},
+    {0, 1024, 8, 32, 15, 4, 3},
     /* DCL_LEVEL_BEST: every copy, every length, nothing taken whole. */
     {1, DICT_MAX, NEAR2, MAX_COPY + 1, MAX_COPY, MAX_COPY + 1, 0},
 };
