@@ -24,8 +24,8 @@ enum {
   LOOKAHEAD = DCL_MAX_LENGTH,
   SLIDE_SLACK = 256, /* the window slides down once this much is spare */
   WIN_SIZE = DICT_MAX + SLIDE_SLACK + SPAN + LOOKAHEAD + 8, /* 8: wide compares at the end */
-  CHAIN_BITS = 12, /* hash of the chain heads */
-  TREE_BITS = 11,  /* hash of the tree roots */
+  CHAIN_BITS = 12,                                          /* hash of the chain heads */
+  TREE_BITS = 11,                                           /* hash of the tree roots */
   HASH2_BITS = 10,
   NEAR2 = 256, /* length-2 copies reach back at most this far */
   OUT_SIZE = 512,
@@ -411,7 +411,7 @@ static unsigned parse_span(implode_state *s, uint32_t start) {
   const uint8_t *const here_p = s->win + (start - s->base);
   uint16_t *const price = s->price;
   match found[MAX_FOUND];
-  unsigned reached = 0; /* furthest offset any weighed token ends at */
+  unsigned reached = 0;                   /* furthest offset any weighed token ends at */
   unsigned cover_end = 0, cover_dist = 0; /* the copy whose inside is not searched */
 
   price[0] = 0;
@@ -473,8 +473,7 @@ static unsigned parse_span(implode_state *s, uint32_t start) {
     relax(s, i + 1, cost + (s->binary ? 9u : 1u + dcl_ascii_bits[*p]), TOKEN(1, 0));
     unsigned top = 1;
     if (near2 && room >= 2) {
-      relax(s, i + 2, cost + s->len_cost[2] + dcl_dist_bits[(near2 - 1) >> 2] + 2,
-            TOKEN(2, near2));
+      relax(s, i + 2, cost + s->len_cost[2] + dcl_dist_bits[(near2 - 1) >> 2] + 2, TOKEN(2, near2));
       top = 2;
     }
     unsigned len = 3;

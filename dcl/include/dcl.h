@@ -74,15 +74,24 @@ unsigned int DCL_CDECL dcl_explode(dcl_read_fn read_buf, dcl_write_fn write_buf,
 unsigned int DCL_CDECL dcl_implode(dcl_read_fn read_buf, dcl_write_fn write_buf, char *work_buf,
                                    void *param, unsigned int *type, unsigned int *dsize);
 
-/* Search levels of dcl_implode_level. Both write the same format; they differ only in how hard
- * the encoder looks for the cheapest stream. */
-#define DCL_LEVEL_DEFAULT 0u /* what dcl_implode does: near the smallest stream, and fast */
-#define DCL_LEVEL_BEST 1u    /* the smallest stream this format allows for the header, slower */
+/*
+ * Search levels of dcl_implode_level. Both write the same format, readable by every decoder;
+ * they differ only in how hard the encoder looks for the cheapest stream.
+ *   DCL_LEVEL_DEFAULT  what dcl_implode does: close to the smallest stream, and fast.
+ *   DCL_LEVEL_BEST     the smallest stream the header (literal mode, dictionary) allows with
+ *                      copies of at most 516 bytes: it weighs every literal and every copy at
+ *                      every position by its exact bit cost. Only where copies overlap without
+ *                      a break for more than about 500 bytes may it miss that by a few bits.
+ *                      Several times slower than the default.
+ */
+#define DCL_LEVEL_DEFAULT 0u
+#define DCL_LEVEL_BEST 1u
 
 /*
- * dcl_implode with a search level. dcl_implode(...) is dcl_implode_level(..., DCL_LEVEL_DEFAULT);
- * the work area, callbacks, guarantees and return codes are the same, plus DCL_INVALID_LEVEL.
- * Not exported from impborl.dll: the classic contract has no level.
+ * dcl_implode with a search level: dcl_implode(...) is dcl_implode_level(..., DCL_LEVEL_DEFAULT).
+ * Work area, callbacks, guarantees and return codes are those of dcl_implode, plus
+ * DCL_INVALID_LEVEL for an unknown level. A separate entry point, so that the classic call and
+ * its callers stay exactly as they are; impborl.dll does not export it.
  */
 unsigned int DCL_CDECL dcl_implode_level(dcl_read_fn read_buf, dcl_write_fn write_buf,
                                          char *work_buf, void *param, unsigned int *type,

@@ -59,8 +59,7 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   size_t packed_cap = 2 + (14 * n + 16) / 8 + 2;
   pipe_state enc = {input, n, 0, pattern, 0, malloc(packed_cap + 1), 0, packed_cap};
   char *work = work_area(DCL_IMPLODE_WORK_SIZE);
-  if (dcl_implode_level(read_cb, write_cb, work + 1, &enc, &type, &dict, level) != DCL_OK)
-    abort();
+  if (dcl_implode_level(read_cb, write_cb, work + 1, &enc, &type, &dict, level) != DCL_OK) abort();
   free(work);
   /* Never worse than all literals. */
   size_t literal_bound = 2 + (((type ? 14 : 9) * n + 16) + 7) / 8 + (n == 0);
