@@ -1,7 +1,10 @@
 /* Implode then explode must give back the input, through our explode and through StormLib's (an
  * independent implementation, used through its public functions). The first byte chooses the
- * literal mode (bit 0), the dictionary (bits 1-2), the level (bit 3) and the pattern of read
- * portion sizes (bits 4-7). Work areas are exact-size heap blocks at odd addresses. */
+ * literal mode (bit 0), the dictionary (bits 1-2), the level (bit 3), whether the input is
+ * stretched (bit 4) and the pattern of read portion sizes (bits 5-7). Stretching appends two
+ * slightly changed copies of the input, so that inputs reach past the encoder's window and
+ * repeat at up to the largest distance. Work areas are exact-size heap blocks at odd
+ * addresses. */
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -51,9 +54,16 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
   static const unsigned dicts[] = {1024, 2048, 4096, 4096};
   unsigned type = data[0] & 1, dict = dicts[(data[0] >> 1) & 3];
-  unsigned level = (data[0] >> 3) & 1, pattern = data[0] >> 4;
-  const uint8_t *input = data + 1;
+  unsigned level = (data[0] >> 3) & 1, stretch = (data[0] >> 4) & 1, pattern = data[0] >> 5;
   size_t n = size - 1;
+  uint8_t *input = malloc(3 * n + 1);
+  if (!input) abort();
+  memcpy(input, data + 1, n);
+  if (stretch) {
+    for (size_t k = 0; k < 2 * n; k++)
+      input[n + k] = (uint8_t)(input[k] ^ (k % 61 == 60 ? 0x5A : 0));
+    n *= 3;
+  }
 
   /* Worst case of the format: 14 bits per literal plus header, end marker and padding. */
   size_t packed_cap = 2 + (14 * n + 16) / 8 + 2;
@@ -84,5 +94,6 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   free(enc.out);
   free(dec.out);
+  free(input);
   return 0;
 }
