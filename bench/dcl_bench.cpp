@@ -303,9 +303,9 @@ int main(int argc, char **argv) {
     if (!same_file_contents(words_file, scratch / "words.out")) exp_mib = -1;
   }
 
-  std::printf("%-24s %-5s %9s %9s %9s %9s %6s %9s %6s %6s %8s %6s %6s %6s %6s %6s %5s\n", "file",
-              "kind", "size", "zlib-9", "storm", "ours", "/st", "best", "/st", "/zlib", "pkware",
-              "imp", "st-imp", "best", "exp", "st-exp", "hdr");
+  std::printf("%-24s %-5s %9s %9s %9s %9s %6s %9s %6s %6s %6s %8s %6s %6s %6s %6s %6s %5s\n",
+              "file", "kind", "size", "zlib-9", "storm", "ours", "/st", "best", "/st", "/zlib",
+              "txt/st", "pkware", "imp", "st-imp", "best", "exp", "st-exp", "hdr");
   bool size_ok = true, best_ok = true, imp_vs_storm_ok = true, exp_vs_storm_ok = true;
   bool pk_ok = true, zlib_ok = true, pk_missing = false, pk_broken = false;
   double words_mbs = -1, words_storm_mbs = -1, exp_secs = 0, inf_secs = 0;
@@ -322,17 +322,20 @@ int main(int argc, char **argv) {
     double best_mbs =
         double(data.size()) / 1e6 /
         std::chrono::duration<double>(std::chrono::steady_clock::now() - best_start).count();
+    // The other literal mode, for comparison: StormLib writes only the one it picked.
+    Bytes best_other = dcl_pack(data, type ^ 1u, dict, DCL_LEVEL_BEST);
 
     // Every stream back through both decoders.
     Bytes back;
-    for (const Bytes *stream : {&ours, &best, &storm}) {
+    for (const Bytes *stream : {&ours, &best, &best_other, &storm}) {
       bool mine = dcl_unpack(*stream, back) && back == data;
       bool theirs = storm_unpack(*stream, data.size(), back) && back == data;
       if (!mine || !theirs) {
         std::printf("%s: ROUND TRIP FAILED (%s stream, %s explode)\n", item.name.c_str(),
-                    stream == &storm  ? "StormLib's"
-                    : stream == &best ? "best"
-                                      : "default",
+                    stream == &storm        ? "StormLib's"
+                    : stream == &best       ? "best"
+                    : stream == &best_other ? "best, other literal mode"
+                                            : "default",
                     mine ? "StormLib's" : "our");
         return 1;
       }
@@ -373,12 +376,13 @@ int main(int argc, char **argv) {
     }
     std::string name = item.name.size() > 24 ? item.name.substr(0, 21) + "..." : item.name;
     std::printf(
-        "%-24s %-5s %9zu %9zu %9zu %9zu %5.3f%s %9zu %5.3f%s %6.3f %8s %6.1f %6.1f %6.1f %6.1f "
-        "%6.1f %u/%u\n",
+        "%-24s %-5s %9zu %9zu %9zu %9zu %5.3f%s %9zu %5.3f%s %6.3f %6.3f %8s %6.1f %6.1f %6.1f "
+        "%6.1f %6.1f %u/%u\n",
         name.c_str(), item.kind.c_str(), data.size(), z.size(), storm.size(), ours.size(), to_storm,
         to_storm > 1 ? "!" : " ", best.size(), best_to_storm,
         best_to_storm > kMaxBestToStorm ? "!" : " ", double(best.size()) / double(z.size()),
-        pk_cell.c_str(), imp, st_imp, best_mbs, exp, st_exp, type, dict);
+        double(best_other.size()) / double(storm.size()), pk_cell.c_str(), imp, st_imp, best_mbs,
+        exp, st_exp, type, dict);
   }
 
   std::printf(
@@ -386,7 +390,8 @@ int main(int argc, char **argv) {
       "header (hdr: literal mode / dictionary); /st = to StormLib; /zlib = best level to zlib -9; "
       "pkware = node-pkware, binary 4096; speeds in MB/s of uncompressed data: imp = our default "
       "implode, st-imp = StormLib's, best = our best level (one run), exp = our explode, st-exp = "
-      "StormLib's explode of the same stream\n");
+      "StormLib's explode of the same stream; txt/st = best level in the other literal mode (text "
+      "mode where StormLib chose binary) to StormLib\n");
 
   fs::remove_all(scratch);
   if (imp_mib != -1 || exp_mib != -1)
