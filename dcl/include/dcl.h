@@ -39,6 +39,8 @@ extern "C" {
 #define DCL_BAD_DATA 3u
 /* explode: the input ended before the end marker. Both: a null work area or callback. */
 #define DCL_ABORT 4u
+/* dcl_implode_level only: the level is not one of the DCL_LEVEL_ values. */
+#define DCL_INVALID_LEVEL 5u
 
 /* Bytes of work area each call needs. The explode size is the one classic callers pass; the
  * implode size is also the classic one, so a caller sized for the classic library fits. */
@@ -71,6 +73,29 @@ unsigned int DCL_CDECL dcl_explode(dcl_read_fn read_buf, dcl_write_fn write_buf,
  */
 unsigned int DCL_CDECL dcl_implode(dcl_read_fn read_buf, dcl_write_fn write_buf, char *work_buf,
                                    void *param, unsigned int *type, unsigned int *dsize);
+
+/*
+ * Search levels of dcl_implode_level. Both write the same format, readable by every decoder;
+ * they differ only in how hard the encoder looks for the cheapest stream.
+ *   DCL_LEVEL_DEFAULT  what dcl_implode does: close to the smallest stream, and fast.
+ *   DCL_LEVEL_BEST     the smallest stream the header (literal mode, dictionary) allows with
+ *                      copies of at most 516 bytes: it weighs every literal and every copy at
+ *                      every position by its exact bit cost. Only where copies overlap without
+ *                      a break for more than about 500 bytes may it miss that by a few bits.
+ *                      Several times slower than the default.
+ */
+#define DCL_LEVEL_DEFAULT 0u
+#define DCL_LEVEL_BEST 1u
+
+/*
+ * dcl_implode with a search level: dcl_implode(...) is dcl_implode_level(..., DCL_LEVEL_DEFAULT).
+ * Work area, callbacks, guarantees and return codes are those of dcl_implode, plus
+ * DCL_INVALID_LEVEL for an unknown level. A separate entry point, so that the classic call and
+ * its callers stay exactly as they are; impborl.dll does not export it.
+ */
+unsigned int DCL_CDECL dcl_implode_level(dcl_read_fn read_buf, dcl_write_fn write_buf,
+                                         char *work_buf, void *param, unsigned int *type,
+                                         unsigned int *dsize, unsigned int level);
 
 /*
  * Continues a CRC-32 (the ZIP/IEEE polynomial, reflected) over *size bytes of buf from the

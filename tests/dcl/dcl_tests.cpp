@@ -76,6 +76,14 @@ Result implode(const Bytes &in, unsigned type, unsigned dict, size_t portion = S
   return {rc, pipe.output};
 }
 
+Result implode_level(const Bytes &in, unsigned type, unsigned dict, unsigned level,
+                     size_t portion = SIZE_MAX) {
+  Pipe pipe{&in, 0, portion, {}};
+  WorkArea work(DCL_IMPLODE_WORK_SIZE);
+  unsigned rc = dcl_implode_level(Pipe::read, Pipe::write, work.get(), &pipe, &type, &dict, level);
+  return {rc, pipe.output};
+}
+
 // Writes tokens the way the format lays them out, for streams no encoder would produce.
 struct BitWriter {
   Bytes out;
@@ -356,44 +364,132 @@ std::vector<Sample> samples() {
   Bytes txt = pseudo_text(40000, 4);
   large.insert(large.end(), txt.begin(), txt.end());
   s.push_back({"large", large});
+  // Past 64 KB, where positions kept modulo 65536 wrap and unused hash entries go stale.
+  Bytes wrap = random_bytes(70000, 8);
+  Bytes more = pseudo_text(70000, 9);
+  wrap.insert(wrap.end(), more.begin(), more.end());
+  wrap.insert(wrap.end(), more.begin(), more.begin() + 3000);
+  s.push_back({"past_wrap", wrap});
   return s;
 }
 
-TEST(DclRoundTrip, BothModesAllDictionariesVariedData) {
+TEST(DclRoundTrip, BothLevelsBothModesAllDictionariesVariedData) {
   for (const auto &sample : samples()) {
-    for (unsigned type : {DCL_BINARY, DCL_ASCII}) {
-      for (unsigned dict : {1024u, 2048u, 4096u}) {
-        SCOPED_TRACE(sample.name + " type " + std::to_string(type) + " dict " +
-                     std::to_string(dict));
-        Result packed = implode(sample.data, type, dict);
-        ASSERT_EQ(packed.rc, DCL_OK);
-        ASSERT_GE(packed.out.size(), 4u);
-        EXPECT_EQ(packed.out[0], type);
-        EXPECT_EQ(packed.out[1], dict == 1024 ? 4 : dict == 2048 ? 5 : 6);
-        // Never worse than sending every byte as a literal.
-        size_t n = sample.data.size();
-        size_t literal_bits = (type == DCL_BINARY ? 9 : 14) * n + 16;
-        EXPECT_LE(packed.out.size(), 2 + (literal_bits + 7) / 8 + (n == 0));
-        Result back = explode(packed.out);
-        EXPECT_EQ(back.rc, DCL_OK);
-        EXPECT_EQ(back.out, sample.data);
+    for (unsigned level : {DCL_LEVEL_DEFAULT, DCL_LEVEL_BEST})
+      for (unsigned type : {DCL_BINARY, DCL_ASCII}) {
+        for (unsigned dict : {1024u, 2048u, 4096u}) {
+          SCOPED_TRACE(sample.name + " level " + std::to_string(level) + " type " +
+                       std::to_string(type) + " dict " + std::to_string(dict));
+          Result packed = implode_level(sample.data, type, dict, level);
+          ASSERT_EQ(packed.rc, DCL_OK);
+          ASSERT_GE(packed.out.size(), 4u);
+          EXPECT_EQ(packed.out[0], type);
+          EXPECT_EQ(packed.out[1], dict == 1024 ? 4 : dict == 2048 ? 5 : 6);
+          // Never worse than sending every byte as a literal.
+          size_t n = sample.data.size();
+          size_t literal_bits = (type == DCL_BINARY ? 9 : 14) * n + 16;
+          EXPECT_LE(packed.out.size(), 2 + (literal_bits + 7) / 8 + (n == 0));
+          Result back = explode(packed.out);
+          EXPECT_EQ(back.rc, DCL_OK);
+          EXPECT_EQ(back.out, sample.data);
+        }
       }
-    }
   }
 }
 
 // Reads of one byte at a time on both sides give the same stream and the same data back.
 TEST(DclRoundTrip, OneByteReadsGiveTheSameResult) {
   Bytes data = pseudo_text(12000, 5);  // longer than the decoder's 8 KB output buffer
-  for (unsigned type : {DCL_BINARY, DCL_ASCII}) {
-    Result whole = implode(data, type, 4096);
-    Result bytewise = implode(data, type, 4096, 1);
-    ASSERT_EQ(bytewise.rc, DCL_OK);
-    EXPECT_EQ(bytewise.out, whole.out);
-    Result back = explode(bytewise.out, 1);
-    EXPECT_EQ(back.rc, DCL_OK);
-    EXPECT_EQ(back.out, data);
+  for (unsigned level : {DCL_LEVEL_DEFAULT, DCL_LEVEL_BEST})
+    for (unsigned type : {DCL_BINARY, DCL_ASCII}) {
+      Result whole = implode_level(data, type, 4096, level);
+      Result bytewise = implode_level(data, type, 4096, level, 1);
+      ASSERT_EQ(bytewise.rc, DCL_OK);
+      EXPECT_EQ(bytewise.out, whole.out);
+      Result back = explode(bytewise.out, 1);
+      EXPECT_EQ(back.rc, DCL_OK);
+      EXPECT_EQ(back.out, data);
+    }
+}
+
+// The smallest stream the format allows for a header, by exhaustive search over every literal and
+// every copy (length up to 516, as the encoder writes them) at every position: its size in bytes.
+size_t smallest_stream(const Bytes &in, unsigned type, unsigned dict) {
+  unsigned dict_bits = dict == 1024 ? 4 : dict == 2048 ? 5 : 6;
+  size_t n = in.size();
+  // match[i][dist - 1]: how far the bytes from i equal those dist back (up to 516).
+  std::vector<std::vector<uint16_t>> match(n + 1, std::vector<uint16_t>(dict, 0));
+  for (size_t i = n; i-- > 0;)
+    for (size_t dist = 1; dist <= i && dist <= dict; dist++)
+      if (in[i] == in[i - dist])
+        match[i][dist - 1] = uint16_t(std::min<size_t>(516, 1 + match[i + 1][dist - 1]));
+  std::vector<uint64_t> cost(n + 1, UINT64_MAX);
+  cost[0] = 0;
+  for (size_t i = 0; i < n; i++) {
+    unsigned lit = type == DCL_BINARY ? 9 : 1 + dcl_ascii_bits[in[i]];
+    cost[i + 1] = std::min(cost[i + 1], cost[i] + lit);
+    // A farther copy never costs less for the same length, so each distance only needs the
+    // lengths that no nearer one reaches.
+    size_t reached = 1;
+    for (size_t dist = 1; dist <= i && dist <= dict; dist++) {
+      size_t len = match[i][dist - 1];
+      for (size_t l = reached + 1; l <= len; l++) {
+        if (l == 2 && dist > 256) continue;
+        unsigned li = DCL_LEN_SYMBOLS - 1;
+        while (dcl_len_base[li] > l) li--;
+        unsigned low = l == 2 ? 2 : dict_bits;
+        unsigned bits =
+            1 + dcl_len_bits[li] + dcl_len_extra[li] + dcl_dist_bits[(dist - 1) >> low] + low;
+        cost[i + l] = std::min(cost[i + l], cost[i] + bits);
+      }
+      reached = std::max(reached, len);
+    }
   }
+  return 2 + (cost[n] + 16 + 7) / 8;
+}
+
+// Inputs up to a span long are weighed whole, so the best level must reach that smallest size.
+TEST(DclImplode, BestLevelWritesTheSmallestStream) {
+  Bytes mixed = random_bytes(300, 10);
+  Bytes text = pseudo_text(400, 11);
+  mixed.insert(mixed.end(), text.begin(), text.end());
+  mixed.insert(mixed.end(), 150, 0);
+  mixed.insert(mixed.end(), mixed.begin() + 100, mixed.begin() + 250);
+  // Pieces of earlier data of every length at every distance, over a small alphabet: many
+  // overlapping candidates, where ending a copy early and a distant length-2 copy can pay.
+  std::mt19937 rng(13);
+  Bytes pieces;
+  while (pieces.size() < 1000) {
+    if (pieces.size() < 8 || rng() % 3 == 0) {
+      pieces.push_back(uint8_t('a' + rng() % 4));
+    } else {
+      size_t from = rng() % pieces.size(), len = 1 + rng() % 40;
+      for (size_t k = 0; k < len; k++) pieces.push_back(pieces[from + k]);
+    }
+  }
+  pieces.resize(1000);
+  std::vector<Sample> inputs = {{"text", pseudo_text(1000, 12)},
+                                {"mixed", mixed},
+                                {"run", Bytes(1000, 'z')},
+                                {"pieces", pieces}};
+  for (const auto &input : inputs) {
+    for (unsigned type : {DCL_BINARY, DCL_ASCII}) {
+      for (unsigned dict : {1024u, 2048u, 4096u}) {
+        SCOPED_TRACE(input.name + " type " + std::to_string(type) + " dict " +
+                     std::to_string(dict));
+        Result best = implode_level(input.data, type, dict, DCL_LEVEL_BEST);
+        ASSERT_EQ(best.rc, DCL_OK);
+        EXPECT_EQ(best.out.size(), smallest_stream(input.data, type, dict));
+        EXPECT_EQ(explode(best.out).out, input.data);
+      }
+    }
+  }
+}
+
+TEST(DclImplode, UnknownLevelIsRefusedWithoutOutput) {
+  Result r = implode_level(str("abc"), DCL_BINARY, 4096, DCL_LEVEL_BEST + 1);
+  EXPECT_EQ(r.rc, DCL_INVALID_LEVEL);
+  EXPECT_TRUE(r.out.empty());
 }
 
 TEST(DclImplode, FindsRepeatsAndHonoursTheDictionarySize) {

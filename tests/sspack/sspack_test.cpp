@@ -201,25 +201,55 @@ TEST_F(Sspack, ImplodedPayloadsExplodeToTheOriginals) {
 
   ASSERT_EQ(Run({"list", Path("out.exe")}), 0);
   EXPECT_NE(out_.str().find("imploded"), std::string::npos);
+
+  // The best level still explodes to the originals and is never larger.
+  args.push_back("--best");
+  ASSERT_EQ(Run(args), 0) << err_.str();
+  const std::string bestImage = ReadWholeFile(Path("out.exe"));
+  pkg::TPackageTable best = ReadPackage(Path("out.exe")).table;
+  for (int slot : {6, 8}) {
+    ASSERT_EQ(best.Entries[slot].Imploded, 1) << slot;
+    EXPECT_EQ(Explode(Payload(bestImage, best.Entries[slot])), Explode(Payload(image, t.Entries[slot])));
+    EXPECT_LE(best.Entries[slot].PackedSize, t.Entries[slot].PackedSize) << slot;
+  }
 }
 
 TEST_F(Sspack, ImplodeAndExplodeSingleFiles) {
-  for (const char* dict : {"1024", "2048", "4096"}) {
-    for (bool ascii : {false, true}) {
-      std::vector<std::string> args = {"implode", "--dict", dict, Path("saver.scr"),
-                                       Path("packed.bin")};
-      if (ascii) args.insert(args.begin() + 1, "--ascii");
-      ASSERT_EQ(Run(args), 0) << err_.str();
-      std::string packed = ReadWholeFile(Path("packed.bin"));
-      EXPECT_EQ(packed[0], ascii ? 1 : 0);
-      EXPECT_EQ(packed[1], dict[0] == '1' ? 4 : dict[0] == '2' ? 5 : 6);
-      ASSERT_EQ(Run({"explode", Path("packed.bin"), Path("back.bin")}), 0) << err_.str();
-      EXPECT_EQ(ReadWholeFile(Path("back.bin")), ReadWholeFile(Path("saver.scr")));
+  // Larger than the blocks the commands stream through the library, and than its buffers.
+  std::string big;
+  for (int i = 0; big.size() < 120000; ++i)
+    big += "line " + std::to_string(i * 7919 % 1000) + "\r\n";
+  Write("big.txt", big);
+  for (const char* level : {"", "--best"}) {
+    for (const char* dict : {"1024", "2048", "4096"}) {
+      for (bool ascii : {false, true}) {
+        SCOPED_TRACE(std::string(level) + " " + dict + (ascii ? " ascii" : ""));
+        std::vector<std::string> args = {"implode", "--dict", dict, Path("big.txt"),
+                                         Path("packed.bin")};
+        if (ascii) args.insert(args.begin() + 1, "--ascii");
+        if (*level) args.insert(args.begin() + 1, level);
+        ASSERT_EQ(Run(args), 0) << err_.str();
+        std::string packed = ReadWholeFile(Path("packed.bin"));
+        EXPECT_EQ(packed[0], ascii ? 1 : 0);
+        EXPECT_EQ(packed[1], dict[0] == '1' ? 4 : dict[0] == '2' ? 5 : 6);
+        EXPECT_EQ(out_.str(), Path("big.txt") + ": " + std::to_string(big.size()) + " -> " +
+                                  std::to_string(packed.size()) + " bytes\n");
+        ASSERT_EQ(Run({"explode", Path("packed.bin"), Path("back.bin")}), 0) << err_.str();
+        EXPECT_EQ(ReadWholeFile(Path("back.bin")), big);
+      }
     }
   }
+
+  // A damaged stream gives no output and leaves an existing file as it was.
   Write("broken.bin", std::string("\x00\x06\xff", 3));
   EXPECT_EQ(Run({"explode", Path("broken.bin"), Path("never.bin")}), 1);
   EXPECT_FALSE(fs::exists(Path("never.bin")));
+  EXPECT_FALSE(fs::exists(Path("never.bin.partial")));
+  EXPECT_EQ(Run({"explode", Path("broken.bin"), Path("back.bin")}), 1);
+  EXPECT_EQ(ReadWholeFile(Path("back.bin")), big);
+  EXPECT_EQ(Run({"implode", Path("missing.txt"), Path("out.bin")}), 1);
+  EXPECT_NE(err_.str().find("missing.txt"), std::string::npos);
+  EXPECT_FALSE(fs::exists(Path("out.bin")));
 }
 
 TEST_F(Sspack, BadInputGetsAMessageAnExitCodeAndNoOutput) {

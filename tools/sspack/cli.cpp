@@ -22,13 +22,13 @@ const char kUsage[] =
     "               [--show-licence 0|1] [--after-install-document 0|1]\n"
     "               [--dcl F] [--flash-setup F] [--splash F] [--licence F] [--document F]\n"
     "               [--saver F] [--data F] [--settings F] [--lib F] [--lib F]\n"
-    "               [--slot N=F] [--slot-name N=NAME] [--implode | --implode-ascii]\n"
+    "               [--slot N=F] [--slot-name N=NAME] [--implode | --implode-ascii] [--best]\n"
     "  sspack list INSTALLER.exe\n"
-    "  sspack settings -o OUT.ssd [--record RECORD.dat] [--implode | --implode-ascii]\n"
+    "  sspack settings -o OUT.ssd [--record RECORD.dat] [--implode | --implode-ascii] [--best]\n"
     "                  [--splash-copy NAME] [MOVIE [--as NAME] | --copy NAME]...\n"
     "                  [--first-item-source N]\n"
     "  sspack settings-list FILE.ssd\n"
-    "  sspack implode [--ascii] [--dict 1024|2048|4096] IN OUT\n"
+    "  sspack implode [--ascii] [--dict 1024|2048|4096] [--best] IN OUT\n"
     "  sspack explode IN OUT\n";
 
 class UsageError : public std::runtime_error {
@@ -116,6 +116,8 @@ int Build(const std::vector<std::string>& args, std::ostream& out) {
       options.implode = LiteralMode::Binary;
     } else if (arg == "--implode-ascii") {
       options.implode = LiteralMode::Ascii;
+    } else if (arg == "--best") {
+      options.implodeLevel = ImplodeLevel::Best;
     } else {
       throw UsageError("unknown option " + arg);
     }
@@ -193,6 +195,8 @@ int Settings(const std::vector<std::string>& args, std::ostream& out) {
       options.implode = LiteralMode::Binary;
     } else if (arg == "--implode-ascii") {
       options.implode = LiteralMode::Ascii;
+    } else if (arg == "--best") {
+      options.implodeLevel = ImplodeLevel::Best;
     } else if (arg == "--splash-copy") {
       if (!options.items.empty()) throw UsageError("--splash-copy must name the first item");
       options.items.push_back({"", value(), true});
@@ -215,13 +219,17 @@ int Settings(const std::vector<std::string>& args, std::ostream& out) {
   return 0;
 }
 
-int ImplodeFile(const std::vector<std::string>& args, std::ostream& out) {
+// implode and explode stream through the library, so memory stays small for any file size.
+int ImplodeCommand(const std::vector<std::string>& args, std::ostream& out) {
   LiteralMode mode = LiteralMode::Binary;
+  ImplodeLevel level = ImplodeLevel::Default;
   unsigned dictionary = 4096;
   std::vector<std::string> files;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--ascii") {
       mode = LiteralMode::Ascii;
+    } else if (args[i] == "--best") {
+      level = ImplodeLevel::Best;
     } else if (args[i] == "--dict" && i + 1 < args.size()) {
       int size = ParseInt(args[++i], "--dict");
       if (size != 1024 && size != 2048 && size != 4096)
@@ -232,24 +240,20 @@ int ImplodeFile(const std::vector<std::string>& args, std::ostream& out) {
     }
   }
   if (files.size() != 2) throw UsageError("implode takes IN and OUT");
-  std::string data = ReadWholeFile(files[0]);
-  std::string packed = Implode(data, mode, dictionary);
-  WriteWholeFile(files[1], packed);
-  out << files[0] << ": " << data.size() << " -> " << packed.size() << " bytes\n";
+  StreamedSizes sizes = ImplodeFile(files[0], files[1], mode, dictionary, level);
+  out << files[0] << ": " << sizes.read << " -> " << sizes.written << " bytes\n";
   return 0;
 }
 
-int ExplodeFile(const std::vector<std::string>& args, std::ostream& out) {
+int ExplodeCommand(const std::vector<std::string>& args, std::ostream& out) {
   if (args.size() != 3) throw UsageError("explode takes IN and OUT");
-  std::string packed = ReadWholeFile(args[1]);
-  std::string data;
+  StreamedSizes sizes;
   try {
-    data = Explode(packed);
+    sizes = ExplodeFile(args[1], args[2]);
   } catch (const std::runtime_error& e) {
     throw BuildError(args[1] + ": " + e.what());
   }
-  WriteWholeFile(args[2], data);
-  out << args[1] << ": " << packed.size() << " -> " << data.size() << " bytes\n";
+  out << args[1] << ": " << sizes.read << " -> " << sizes.written << " bytes\n";
   return 0;
 }
 
@@ -269,8 +273,8 @@ int RunSspack(const std::vector<std::string>& args, std::ostream& out, std::ostr
       ListSettings(args[1], out);
       return 0;
     }
-    if (args[0] == "implode") return ImplodeFile(args, out);
-    if (args[0] == "explode") return ExplodeFile(args, out);
+    if (args[0] == "implode") return ImplodeCommand(args, out);
+    if (args[0] == "explode") return ExplodeCommand(args, out);
     throw UsageError("unknown command " + args[0]);
   } catch (const UsageError& e) {
     err << "sspack: " << e.what() << "\n" << kUsage;

@@ -1,7 +1,10 @@
 #include "codec.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -10,6 +13,8 @@
 namespace sspack {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Buffers {
   const std::string& input;
@@ -29,14 +34,73 @@ void WriteChunk(char* buffer, unsigned int* size, void* param) {
   static_cast<Buffers*>(param)->output.append(buffer, *size);
 }
 
+unsigned int LibraryLevel(ImplodeLevel level) {
+  return level == ImplodeLevel::Best ? DCL_LEVEL_BEST : DCL_LEVEL_DEFAULT;
+}
+
+// One file in, one file out, for the library's callbacks. The callbacks cannot report a failure,
+// so a failed write is remembered and reported after the call.
+class FilePipe {
+ public:
+  FilePipe(const std::string& inPath, const std::string& outPath)
+      : outPath_(outPath), partial_(outPath + ".partial") {
+    in_.open(inPath, std::ios::binary);
+    if (!in_) throw std::runtime_error("cannot read \"" + inPath + "\": " + std::strerror(errno));
+    out_.open(partial_, std::ios::binary | std::ios::trunc);
+    if (!out_)
+      throw std::runtime_error("cannot create \"" + partial_ + "\": " + std::strerror(errno));
+  }
+  ~FilePipe() {
+    if (!done_) {
+      out_.close();
+      std::error_code ignored;
+      fs::remove(partial_, ignored);
+    }
+  }
+
+  static unsigned int Read(char* buffer, unsigned int* size, void* param) {
+    auto* pipe = static_cast<FilePipe*>(param);
+    pipe->in_.read(buffer, *size);
+    auto count = static_cast<unsigned int>(pipe->in_.gcount());
+    pipe->sizes_.read += count;
+    return count;
+  }
+  static void Write(char* buffer, unsigned int* size, void* param) {
+    auto* pipe = static_cast<FilePipe*>(param);
+    pipe->out_.write(buffer, *size);
+    pipe->sizes_.written += *size;
+  }
+
+  // Checks that everything was read and written, and puts the output in place.
+  StreamedSizes Finish(const std::string& inPath) {
+    if (in_.bad()) throw std::runtime_error("cannot read \"" + inPath + "\"");
+    out_.close();
+    if (!out_) throw std::runtime_error("cannot write \"" + partial_ + "\" (disk full?)");
+    std::error_code error;
+    fs::rename(partial_, outPath_, error);
+    if (error) throw std::runtime_error("cannot create \"" + outPath_ + "\": " + error.message());
+    done_ = true;
+    return sizes_;
+  }
+
+ private:
+  std::ifstream in_;
+  std::ofstream out_;
+  std::string outPath_, partial_;
+  StreamedSizes sizes_;
+  bool done_ = false;
+};
+
 }  // namespace
 
-std::string Implode(const std::string& data, LiteralMode mode, unsigned dictionarySize) {
+std::string Implode(const std::string& data, LiteralMode mode, unsigned dictionarySize,
+                    ImplodeLevel level) {
   std::vector<char> work(DCL_IMPLODE_WORK_SIZE);
   Buffers io{data, 0, {}};
   unsigned int type = mode == LiteralMode::Ascii ? DCL_ASCII : DCL_BINARY;
   unsigned int dsize = dictionarySize;
-  unsigned int status = dcl_implode(ReadChunk, WriteChunk, work.data(), &io, &type, &dsize);
+  unsigned int status = dcl_implode_level(ReadChunk, WriteChunk, work.data(), &io, &type, &dsize,
+                                          LibraryLevel(level));
   if (status != DCL_OK)
     throw std::runtime_error("implode failed with status " + std::to_string(status));
   return io.output;
@@ -50,6 +114,29 @@ std::string Explode(const std::string& data) {
     throw std::runtime_error("the imploded data is damaged (explode status " +
                              std::to_string(status) + ")");
   return io.output;
+}
+
+StreamedSizes ImplodeFile(const std::string& inPath, const std::string& outPath, LiteralMode mode,
+                          unsigned dictionarySize, ImplodeLevel level) {
+  FilePipe pipe(inPath, outPath);
+  std::vector<char> work(DCL_IMPLODE_WORK_SIZE);
+  unsigned int type = mode == LiteralMode::Ascii ? DCL_ASCII : DCL_BINARY;
+  unsigned int dsize = dictionarySize;
+  unsigned int status = dcl_implode_level(FilePipe::Read, FilePipe::Write, work.data(), &pipe,
+                                          &type, &dsize, LibraryLevel(level));
+  if (status != DCL_OK)
+    throw std::runtime_error("implode failed with status " + std::to_string(status));
+  return pipe.Finish(inPath);
+}
+
+StreamedSizes ExplodeFile(const std::string& inPath, const std::string& outPath) {
+  FilePipe pipe(inPath, outPath);
+  std::vector<char> work(DCL_EXPLODE_WORK_SIZE);
+  unsigned int status = dcl_explode(FilePipe::Read, FilePipe::Write, work.data(), &pipe);
+  if (status != DCL_OK)
+    throw std::runtime_error("the imploded data is damaged (explode status " +
+                             std::to_string(status) + ")");
+  return pipe.Finish(inPath);
 }
 
 }  // namespace sspack

@@ -174,7 +174,7 @@ void BuildInstaller(const BuildOptions& options) {
     // The library and the Flash set-up are read before anything can be exploded: always stored.
     // A file that imploding would not shrink is stored too.
     if (options.implode && slot > pkg::kSlotFlashSetup) {
-      std::string packed = Implode(bytes, *options.implode, options.dictionarySize);
+      std::string packed = Implode(bytes, *options.implode, options.dictionarySize, options.implodeLevel);
       if (packed.size() < bytes.size()) {
         payload.bytes = std::move(packed);
         payload.imploded = true;

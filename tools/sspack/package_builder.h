@@ -30,6 +30,7 @@ struct BuildOptions {
   std::array<std::optional<std::string>, ssi::pkg::kSlotCount> slotFiles;  // slot 0 unused
   std::array<std::optional<std::string>, ssi::pkg::kSlotCount> slotNames;  // UTF-8
   std::optional<LiteralMode> implode;
+  ImplodeLevel implodeLevel = ImplodeLevel::Default;
   unsigned dictionarySize = 4096;
 };
 

@@ -71,7 +71,7 @@ void BuildSettings(const SettingsOptions& options) {
       header.FileSize = static_cast<int32_t>(movie.size());
       std::string payload = movie;
       if (options.implode) {
-        std::string packed = Implode(movie, *options.implode, 4096);
+        std::string packed = Implode(movie, *options.implode, 4096, options.implodeLevel);
         if (packed.size() < movie.size()) {
           payload = std::move(packed);
           header.Compressed = 1;

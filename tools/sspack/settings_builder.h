@@ -26,6 +26,7 @@ struct SettingsOptions {
   // 3: the first item is a copy of the installer's splash movie.
   std::optional<int32_t> firstItemSource;
   std::optional<LiteralMode> implode;
+  ImplodeLevel implodeLevel = ImplodeLevel::Default;
 };
 
 // Writes the settings file; throws BuildError (and writes nothing) on bad input.

@@ -10,7 +10,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, i
   (void)instance, (void)previous, (void)commandLine, (void)show;
   INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
-  STARTUPINFOW startup = {sizeof(startup)};
+  STARTUPINFOW startup;
+  ZeroMemory(&startup, sizeof(startup));
+  startup.cb = sizeof(startup);
   PROCESS_INFORMATION process;
   wchar_t line[] = L"rundll32.exe shell32.dll,Control_RunDLL desk.cpl,,1";
   if (CreateProcessW(NULL, line, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) {
