@@ -4,7 +4,10 @@
 // with the test kit's probe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "e2e_fixture.h"
 
@@ -251,6 +254,44 @@ TEST_F(Install, OnWindows98TheUninstallCommandNamesTheModuleByItsShortPath) {
   ASSERT_TRUE(shortPath.has_value());
   EXPECT_NE(*shortPath, modulePath);
   EXPECT_EQ(session_->RegGet("HKLM", Key(), "UninstallString"), *shortPath + " /u");
+}
+
+// A download folder holding a library and a program under system names beside the installer (it
+// is also the folder the installer starts in): neither may be loaded or started. The same folder
+// with a program that looks them up the ordinary way shows that the marks would appear.
+TEST_F(Install, NothingPlantedBesideTheInstallerIsLoadedOrStarted) {
+  const fs::path built = Build("Planted", {"--offer-display-properties"});
+  const fs::path folder = built.parent_path();
+  const fs::path planted = session_->windowsBin() / "planted";
+  for (const char* file : {"comctl32.dll", "rundll32.exe", "plant_victim.exe"})
+    fs::copy_file(planted / file, folder / file, fs::copy_options::overwrite_existing);
+  // The marks are named after the module's path as loaded, whose case follows the importer.
+  auto marks = [&folder] {
+    std::vector<std::string> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.ends_with(".loaded") || name.ends_with(".started")) found.push_back(name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  // Wine would otherwise prefer its own comctl32 wherever a copy is found.
+  const std::string environment =
+      "SSI_DESK_STUB_LOG='" + deskLog_.string() + "' WINEDLLOVERRIDES='comctl32=n,b;desk.cpl=n'";
+
+  DriverReport control = session_->DriveScript(folder / "plant_victim.exe", {}, {}, environment);
+  ASSERT_TRUE(control.exited) << control.raw;
+  // The planted library is found by a plain import, the planted program by a bare name.
+  const std::vector<std::string> controlMarks = marks();
+  ASSERT_EQ(controlMarks.size(), 2u) << control.raw;
+  for (const std::string& mark : controlMarks) fs::remove(folder / mark);
+
+  DriverReport report = session_->DriveScript(
+      built, {"wait-window", "sleep 300", "click 1009"}, {0}, environment);
+  ASSERT_TRUE(report.exited) << report.raw;
+  EXPECT_NE(DeskLog("open page=1").find("open page=1"), std::string::npos) << DeskLog();
+  EXPECT_TRUE(fs::exists(module_)) << report.raw;
+  EXPECT_EQ(marks(), std::vector<std::string>{}) << report.raw;
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 // --script plays what a person does with the main window (see uidriver_script.h); its probe
 // lines go to the same log.
 //
+// The program starts in its own folder, as it does when a person double-clicks it there.
+//
 // Exit status: the program's exit code; 124 when the timeout ended it; 125 for a usage error or a
 // program that cannot be started.
 #include "platform/win32/windows_api.h"
@@ -54,6 +56,7 @@ struct Options {
   std::vector<int> answers;
   std::wstring logPath;
   std::wstring scriptPath;
+  std::wstring program;
   std::wstring commandLine;
 };
 
@@ -171,6 +174,7 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
     }
   }
   if (i >= argc) return false;
+  options.program = argv[i];
   for (int first = i; i < argc; ++i) {
     if (i > first) options.commandLine += L' ';
     options.commandLine += Quote(argv[i]);
@@ -287,8 +291,11 @@ int main() {
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process = {};
   std::wstring commandLine = options.commandLine;
-  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
+  std::wstring folder = options.program;
+  const size_t lastSeparator = folder.find_last_of(L"\\/");
+  folder.resize(lastSeparator == std::wstring::npos ? 0 : lastSeparator + 1);
+  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
     std::fprintf(stderr, "uidriver: cannot start the program (error %lu)\n", ::GetLastError());
     return kUsageStatus;
   }
