@@ -14,6 +14,7 @@
 //   BOX / CAPTION <hex> / TEXT <hex> / BUTTONS <hex>,<hex>... / PRESSED <index>   per box
 //   MAINWINDOW <hex>                                                            per main window
 //   EXIT <code>  or  TIMEOUT
+//   ENDED <tick>   the system tick count when the program ended (beside the script's CLICKED lines)
 //
 // --script plays what a person does with the main window (see uidriver_script.h); its probe
 // lines go to the same log.
@@ -398,6 +399,7 @@ int main() {
     }
   }
 
+  const DWORD ended = ::GetTickCount();  // the wait returns as soon as the program ends
   for (const MainWindow& main : mainWindows) out.Log("MAINWINDOW " + Hex(main.caption));
   if (!script.done()) out.Log("SCRIPTUNFINISHED");
   int status = kTimeoutStatus;
@@ -410,6 +412,7 @@ int main() {
   } else {
     DWORD code = 0;
     ::GetExitCodeProcess(process.hProcess, &code);
+    out.Log("ENDED " + std::to_string(ended));
     status = static_cast<int>(code);
     out.Log("EXIT " + std::to_string(static_cast<long>(static_cast<int32_t>(code))));
     out.Say("uidriver: the program exited with " +

@@ -310,6 +310,8 @@ void Script::Step(HWND main, bool boxOpen, DWORD now,
     } else if (command.verb == "click" || command.verb == "rightclick") {
       if (!Click(main, std::stoi(command.args[0]), command.verb == "rightclick"))
         log("NOCONTROL id=" + command.args[0]);
+      else
+        log("CLICKED " + command.args[0] + " " + std::to_string(::GetTickCount()));
     } else if (command.verb == "screenshot") {
       log(std::string(Screenshot(main, FromUtf8(command.args[0])) ? "SCREENSHOT "
                                                                   : "NOSCREENSHOT ") +

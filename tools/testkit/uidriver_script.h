@@ -19,6 +19,7 @@
 //   FOCUS id=N             the control with the keyboard focus (0: none of ours)
 //   MENU open=0|1          whether a pop-up menu (a context menu) is on screen
 //   WATCH id=N text=HEX | WATCH id=N pos=P      a watched control changed
+//   CLICKED ID TICK        a click was made, at that system tick count
 // Control rectangles are in the parent's client coordinates; "visible" is the control's own flag.
 #pragma once
 
