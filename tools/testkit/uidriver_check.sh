@@ -36,5 +36,10 @@ expected="$work/uidriver_check.expected"
 
 fail=0
 if [ "$status" -ne 13 ]; then echo "uidriver exited with $status, expected the fixture's 13"; fail=1; fi
-if ! diff -u "$expected" "$log"; then echo "the driver's log differs from what the fixture showed"; fail=1; fi
+# The end's tick count varies from run to run: it must be there, and the rest must match.
+if ! grep -Eq '^ENDED [0-9]+$' "$log"; then echo "the driver's log has no ENDED tick"; fail=1; fi
+if ! grep -v '^ENDED ' "$log" | diff -u "$expected" -; then
+  echo "the driver's log differs from what the fixture showed"
+  fail=1
+fi
 exit "$fail"
