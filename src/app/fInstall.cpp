@@ -8,6 +8,7 @@
 #include "core/error_codes.h"
 #include "core/names.h"
 #include "core/system_text.h"
+#include "flash/flash_check.h"
 #include "platform/io_error.h"
 #include "package/extract.h"
 #include "package/package_table.h"
@@ -20,7 +21,6 @@ namespace ssi {
 
 namespace {
 constexpr uint32_t kPauseMs = 1000;
-constexpr int kJapaneseCharset = 128;
 const char kInitialTitle[] = "Install";
 const char kCorruptFileMessage[] = "CorruptFile: ";
 constexpr uint32_t kRightButtonDown = 0x0204;
@@ -80,7 +80,7 @@ TInstallerForm::TInstallerForm(Platform& platform, int32_t packageOffset)
       licenseScrollBox(controls_->Get<Memo>("licenseScrollBox")),
       contentPanel(controls_->Get<Panel>("contentPanel")),
       bmpPanel(controls_->Get<PictureBox>("bmpPanel")),
-      moviePanel1(controls_->Get<Panel>("moviePanel1")),
+      moviePanel1(controls_->Get<Panel>("moviePanel1"), platform),
       buttonPanel(controls_->Get<Panel>("buttonPanel")),
       labFile(controls_->Get<Label>("labFile")),
       labCopying(controls_->Get<Label>("labCopying")),
@@ -112,7 +112,7 @@ TInstallerForm::~TInstallerForm() {
 }
 
 void TInstallerForm::FormCreate() {
-  form_->SetFont({res::kWindowFontName, kJapaneseCharset, 9});
+  form_->SetFont({res::kWindowFontName, kShiftJisCharset, 9});
   form_->SetBorder(BorderStyle::Single);
   form_->SetCentred(true);
   RunStartup();
@@ -141,7 +141,10 @@ std::vector<TInstallerForm::StartupStep> TInstallerForm::StartupSteps() {
         HasAfterInstallDocument = ctx_.PackageTable.Header.HasAfterInstallDocument;
         return HasAfterInstallDocument != 0 ? ExtractAfterInstallDocument(ctx_) : 0;
       },
-      [this] { return ExtractFlashSetup(ctx_); },
+      [this] {
+        int32_t code = ExtractFlashSetup(ctx_);
+        return code == 0 ? CheckFlashPlayer() : code;
+      },
       [this] {
         if (!silent()) {
           form_->SetText(MakeWindowTitle(ctx_.PackageTable.Header.NameText()));
@@ -231,7 +234,7 @@ void TInstallerForm::ShowSplash() {
   switch (SplashKind) {
     case pkg::kSplashBmp:
     case pkg::kSplashJpeg:
-      moviePanel1.SetVisible(false);
+      moviePanel1.panel().SetVisible(false);
       try {
         bmpPanel.LoadPicture(path);
       } catch (const std::exception&) {
@@ -241,10 +244,24 @@ void TInstallerForm::ShowSplash() {
       bmpPanel.SetVisible(true);
       bmpPanel.BringToFront();
       break;
+    case pkg::kSplashFlash:
+    case pkg::kSplashFlashAlt:
+      // Its code is not acted on: a movie that cannot be played leaves the panel empty.
+      moviePanel1.LoadSWF(path);
+      platform_.ui.BringToFront();
+      platform_.ui.ProcessMessages();
+      if (platform_.ui.IsActive()) moviePanel1.FocusMovie();
+      break;
     default:
       // Anything else shows the empty movie panel.
       break;
   }
+}
+
+int32_t TInstallerForm::CheckFlashPlayer() {
+  FlashPlayerCheck check(ctx_, FlashMajor, FlashRelease);
+  if (check.FlashNeedsInstall()) return check.InstallFlashPlayer();
+  return check.FlashControlWorks() ? 0 : err::kNoFlashControl;
 }
 
 void TInstallerForm::InitialLayout() {
@@ -272,6 +289,7 @@ void TInstallerForm::FormResize() {
 bool TInstallerForm::FormCloseQuery() { return !ctx_.Installing; }
 
 void TInstallerForm::FormClose() {
+  if (!silent()) moviePanel1.UnloadSWF();
   // A second pass takes whatever the first could not remove at once.
   const std::string workFolder = WorkFolder(ctx_);
   DeleteFolderTree(platform_, workFolder);

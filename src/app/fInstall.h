@@ -10,6 +10,7 @@
 
 #include "core/installer_context.h"
 #include "core/installer_hooks.h"
+#include "flash/flash_panel.h"
 #include "package/saver_data.h"
 #include "platform/control_table.h"
 #include "platform/platform.h"
@@ -66,6 +67,8 @@ class TInstallerForm : public InstallerHooks {
   std::vector<StartupStep> StartupSteps();
   void ShowLicenceOrNot();
   void ShowSplash();
+  // The start-up's Flash check: 0, 409 (the user cancelled) or -402.
+  int32_t CheckFlashPlayer();
   void FormResize();
   bool FormCloseQuery();
   void FormClose();
@@ -85,7 +88,7 @@ class TInstallerForm : public InstallerHooks {
   Memo& licenseScrollBox;
   Panel& contentPanel;
   PictureBox& bmpPanel;
-  Panel& moviePanel1;
+  TFlashPanel moviePanel1;
   Panel& buttonPanel;
   Label& labFile;
   Label& labCopying;

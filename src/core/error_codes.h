@@ -25,8 +25,17 @@ constexpr int32_t kUnsafeEntryName = -39;
 // The settings file contradicts itself: an item count outside the table, or an item's header or
 // payload beyond the end of the file.
 constexpr int32_t kBadSettingsFile = -40;
+// The shell started nothing and gave no reason (its result 0).
+constexpr int32_t kLaunchFailed = -7;
 constexpr int32_t kFlashSetupMissing = -401;
 constexpr int32_t kNoFlashControl = -402;
+// The movie panel: no control in all attempts, not a movie, a version above 6 or below 3, a
+// control that cannot be stopped or destroyed.
+constexpr int32_t kNoMovieControl = -403;
+constexpr int32_t kNotAMovie = -404;
+constexpr int32_t kMovieTooNew = -405;
+constexpr int32_t kMovieTooOld = -406;
+constexpr int32_t kMovieControlNotReleased = -408;
 constexpr int32_t kWorkCopyFailed = -523;
 constexpr int32_t kEmptySlot = -531;
 constexpr int32_t kItemCopyFailed = -532;

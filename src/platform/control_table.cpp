@@ -18,7 +18,7 @@ std::unique_ptr<Control> MakeControl(const ControlSpec& spec, Control& parent) {
     case ControlKind::Memo:
       return std::make_unique<Memo>(parent, name);
     case ControlKind::Label:
-      return std::make_unique<Label>(parent, name);
+      return std::make_unique<Label>(parent, name, spec.wordWrap);
     case ControlKind::Button:
       return std::make_unique<Button>(parent, name);
     case ControlKind::ProgressBar: {

@@ -37,6 +37,7 @@ struct ControlSpec {
   Bevel bevel = Bevel::None;  // panels
   int minHeight = 0;
   Color color = kColorButtonFace;  // panels; memos keep the window colour
+  bool wordWrap = false;           // labels
   int progressMax = 100;           // progress bars
   int progressStep = 1;
 };

@@ -271,8 +271,8 @@ Memo::Memo(Control& parent, std::string name)
   parent.toolkit().CreateControl(*this);
 }
 
-Label::Label(Control& parent, std::string name)
-    : Control(parent.toolkit(), ControlKind::Label, std::move(name), &parent) {
+Label::Label(Control& parent, std::string name, bool wordWrap)
+    : Control(parent.toolkit(), ControlKind::Label, std::move(name), &parent), wordWrap_(wordWrap) {
   parent.toolkit().CreateControl(*this);
 }
 

@@ -47,6 +47,7 @@ struct FontSpec {
   int points = 0;
   bool operator==(const FontSpec&) const = default;
 };
+constexpr int kShiftJisCharset = 128;
 
 // Colours are 0x00BBGGRR; the system colours are looked up by the backend.
 using Color = uint32_t;
@@ -259,10 +260,14 @@ class Memo : public Control {
   Memo(Control& parent, std::string name);
 };
 
-// One line of fixed size; text longer than the control is cut at its edge.
+// Text of fixed size: one line cut at the control's edge, or lines broken between words.
 class Label : public Control {
  public:
-  Label(Control& parent, std::string name);
+  Label(Control& parent, std::string name, bool wordWrap = false);
+  bool wordWrap() const { return wordWrap_; }
+
+ private:
+  bool wordWrap_;
 };
 
 class Button : public Control {

@@ -3,6 +3,7 @@
 
 #include "platform/environment.h"
 #include "platform/file_system.h"
+#include "platform/flash_control.h"
 #include "platform/libraries.h"
 #include "platform/system.h"
 #include "platform/toolkit.h"
@@ -16,6 +17,7 @@ struct Platform {
   Libraries& libs;
   Registry& registry;
   SystemServices& system;
+  FlashControls& flash;
 };
 
 }  // namespace ssi

@@ -1,6 +1,7 @@
 // The rest of the system the installer talks to: the registry, the profile file system.ini, the
-// screen saver switch, the system's version, starting programs and documents, and the top-level
-// windows of other programs. Texts are CP932 byte strings, as everywhere in the logic.
+// screen saver switch, the system's version, starting programs and documents, files' version
+// resources, and the top-level windows of other programs. Texts are CP932 byte strings, as
+// everywhere in the logic.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,12 @@ struct SystemVersion {
   uint32_t minor = 0;
 };
 
+// The fixed file version of a version resource: 6.0.47.0 is {0x00060000, 0x002F0000}.
+struct FileVersion {
+  uint32_t mostSignificant = 0;
+  uint32_t leastSignificant = 0;
+};
+
 // A top-level window of any program, as found by its title; 0 is none.
 using WindowId = uintptr_t;
 
@@ -62,6 +69,13 @@ class SystemServices {
   // window; the shell's result (above 32: started).
   virtual int32_t ShellOpen(const std::string& file, const std::string& parameters, int showMode,
                             bool ownedByApplication) = 0;
+  // The same open, and when it started a program, a wait until that program ends or timeoutMs
+  // pass, handling the application's window messages meanwhile.
+  virtual int32_t ShellOpenAndWait(const std::string& file, const std::string& parameters,
+                                   int showMode, bool ownedByApplication, uint32_t timeoutMs) = 0;
+
+  // The file's version resource; nullopt when it has none or it cannot be read.
+  virtual std::optional<FileVersion> ReadFileVersion(const std::string& path) = 0;
 
   virtual WindowId FindTopLevelWindow(const std::string& title) = 0;
   // Sends the control with that id in window a click (BM_CLICK).

@@ -24,6 +24,7 @@ const std::map<uint16_t, std::string>& Table() {
       {kInstallFailed, "インストールに失敗しました。インストーラを再作成してください。"},
       {kOpenDisplayProperties, "画面のプロパティを開いてスクリーンセーバーを選択する"},
       {kWritingSaverFile, "スクリーンセーバーファイルの書出し中..."},
+      {kPreparing, "インストールの準備中..."},
       {kUnzipError, "Zip解凍エラー：メモリへの展開ができません"},
       {kTavrinError, "Tavrinエラー = "},
       {kCannotCloseFile, "ファイルを閉じることができません"},
@@ -38,11 +39,15 @@ const std::map<uint16_t, std::string>& Table() {
        "再度インストールしてください。このメッセージが再び表示される場合は、システム管理者に権限を"
        "変更してもらってください。"},
       {kFileProblem, "ファイルに問題あり"},
+      {kCloseApplications,
+       "全てのアプリケーションを終了し、「続行」もしくは「キャンセル」をクリックしてインストールを中止"
+       "してください"},
       {kScreenSaverWord, "スクリーンセーバー"},
       {kDataFolderSuffix, " dir\\"},
       {kInstallWithLicence, "インストール"},
       {kCancel, "キャンセル"},
       {kClose, "閉じる"},
+      {kContinue, "続行"},
       {kInstall, "インストール"},
   };
   return table;

@@ -10,6 +10,7 @@ enum StringId : uint16_t {
   kInstallFailed = 65270,
   kOpenDisplayProperties = 65271,
   kWritingSaverFile = 65276,
+  kPreparing = 65272,
   kUnzipError = 65277,
   kTavrinError = 65281,
   kCannotCloseFile = 65282,
@@ -23,10 +24,12 @@ enum StringId : uint16_t {
   kInstallAgainAdvice = 65291,
   kFileProblem = 65292,
   kScreenSaverWord = 65293,
+  kCloseApplications = 65294,
   kDataFolderSuffix = 65305,
   kInstallWithLicence = 65307,
   kCancel = 65308,
   kClose = 65309,
+  kContinue = 65310,
   kInstall = 65311,
 };
 

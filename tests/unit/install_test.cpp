@@ -215,7 +215,7 @@ TEST(InstallSequence, AFailedStepRollsBackAndLeavesOnlyCancel) {
   // The first item copies the splash movie, but the splash is not named installer.swf.
   Install m(test::AquariumHeader(),
             test::With(CompleteSlots(test::MakeSettings({{"intro.swf", "", 1}}, 3)), 3,
-                       {"intro.swf", "FWS\x06movie"}));
+                       {"intro.swf", test::MakeMovie(6)}));
   m.Start();
   ASSERT_TRUE(m.fake.ui.Click("installBtn"));
   EXPECT_EQ(m.BoxTexts(), std::vector<std::string>{

@@ -30,7 +30,8 @@ using Slots = std::vector<std::pair<int, PayloadSpec>>;
 
 inline const PayloadSpec kLibrary{"impborl.dat", "library", pkg::kKindWindowsLibrary};
 inline const PayloadSpec kFlashSetup{"flashax.exe", "setup", pkg::kKindWindowsLibrary};
-inline const PayloadSpec kSplashMovie{"installer.swf", "FWS\x06movie", pkg::kKindDataFile};
+inline const PayloadSpec kSplashMovie{"installer.swf", MakeMovie(6), pkg::kKindDataFile};
+inline const char kFlashOcx[] = "C:\\WINDOWS\\system32\\Macromed\\Flash\\Flash.ocx";
 
 inline pkg::TPackageHeader AquariumHeader(uint8_t splashKind = pkg::kSplashFlash) {
   pkg::TPackageHeader header;
@@ -59,6 +60,9 @@ struct InstallerMachine {
     image = BuildImage(header, slots);
     if (!withPackage) image.bytes.resize(static_cast<size_t>(image.offset));
     fake.files.AddFile(kExe, image.bytes);
+    // A recent Flash control is installed: the check only probes it.
+    fake.files.AddFile(kFlashOcx, "MZ flash control");
+    fake.system.fileVersions[kFlashOcx] = {0x00060000, 0x002F0000};
   }
   explicit InstallerMachine(bool withPackage = true)
       : InstallerMachine(AquariumHeader(), UsualSlots(), withPackage) {}

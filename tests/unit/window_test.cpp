@@ -225,8 +225,7 @@ TEST(WindowStartup, APictureThatCannotBeLoadedShowsCorruptFileAndAnEmptyArea) {
 }
 
 TEST(WindowStartup, OtherSplashKindsShowTheEmptyWhiteMoviePanel) {
-  for (uint8_t kind :
-       std::vector<uint8_t>{pkg::kSplashNone, pkg::kSplashFlash, pkg::kSplashFlashAlt, 7}) {
+  for (uint8_t kind : std::vector<uint8_t>{pkg::kSplashNone, 7}) {
     InstallerMachine m(test::AquariumHeader(kind), test::UsualSlots());
     TInstallerForm window(m.fake.platform, m.image.offset);
     ASSERT_EQ(window.startupCode(), 0) << int{kind};

@@ -6,6 +6,7 @@
 
 #include "platform/fake/fake_environment.h"
 #include "platform/fake/fake_file_system.h"
+#include "platform/fake/fake_flash.h"
 #include "platform/fake/fake_libraries.h"
 #include "platform/fake/fake_system.h"
 #include "platform/fake/fake_toolkit.h"
@@ -21,7 +22,8 @@ struct FakePlatform {
   FakeLibraries libs{files};
   FakeRegistry registry;
   FakeSystemServices system{ui, files};
-  Platform platform{files, env, ui, libs, registry, system};
+  FakeFlashControls flash;
+  Platform platform{files, env, ui, libs, registry, system, flash};
 
   FakePlatform() {
     files.AddFolder("C:\\WINDOWS\\system32");

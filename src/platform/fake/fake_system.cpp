@@ -1,5 +1,7 @@
 #include "platform/fake/fake_system.h"
 
+#include <memory>
+
 #include "platform/fake/fake_file_system.h"
 #include "platform/fake/fake_toolkit.h"
 #include "text/cp932.h"
@@ -145,7 +147,38 @@ int32_t FakeSystemServices::ShellOpen(const std::string& file, const std::string
                                       int showMode, bool ownedByApplication) {
   shellOpens.push_back({file, parameters, showMode, ownedByApplication});
   constexpr int32_t kShellFileNotFound = 2;
-  return files_.FileExists(file) ? shellResult : kShellFileNotFound;
+  const int32_t result = files_.FileExists(file) ? shellResult : kShellFileNotFound;
+  if (result > 32 && onShellOpen) {
+    FakeProgram program = onShellOpen(shellOpens.back());
+    if (program.atEnd) toolkit_.Post(program.runMs, std::move(program.atEnd));
+  }
+  return result;
+}
+
+int32_t FakeSystemServices::ShellOpenAndWait(const std::string& file,
+                                             const std::string& parameters, int showMode,
+                                             bool ownedByApplication, uint32_t timeoutMs) {
+  constexpr int32_t kShellFileNotFound = 2;
+  shellOpens.push_back({file, parameters, showMode, ownedByApplication, true});
+  const int32_t result = files_.FileExists(file) ? shellResult : kShellFileNotFound;
+  if (result <= 32 || !onShellOpen) return result;
+  FakeProgram program = onShellOpen(shellOpens.back());
+  // A program that outlives the wait still does its work when its time comes.
+  auto ended = std::make_shared<bool>(false);
+  toolkit_.Post(program.runMs, [ended, atEnd = std::move(program.atEnd)] {
+    if (atEnd) atEnd();
+    *ended = true;
+  });
+  toolkit_.RunFor(timeoutMs, [ended] { return *ended; });
+  return result;
+}
+
+std::optional<FileVersion> FakeSystemServices::ReadFileVersion(const std::string& path) {
+  if (!files_.FileExists(path)) return std::nullopt;
+  for (const auto& [file, version] : fileVersions) {
+    if (Lower(file) == Lower(path)) return version;
+  }
+  return std::nullopt;
 }
 
 WindowId FakeSystemServices::FindTopLevelWindow(const std::string& title) {

@@ -4,6 +4,7 @@
 // records of started programs and shell opens, and scripted top-level windows of other programs.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -50,6 +51,13 @@ struct ShellOpened {
   std::string parameters;
   int showMode;
   bool ownedByApplication;
+  bool waited = false;  // opened through ShellOpenAndWait
+};
+
+// A program a shell open starts: it runs for runMs of virtual time, then atEnd does its work.
+struct FakeProgram {
+  uint64_t runMs = 0;
+  std::function<void()> atEnd;
 };
 
 class FakeFileSystem;
@@ -74,6 +82,10 @@ class FakeSystemServices : public SystemServices {
   int findCalls = 0;
   // Runs after a command line was started: the started program's effect (a window appearing).
   std::function<void(const std::string& commandLine)> onCommand;
+  // The program a successful shell open starts; none when unset.
+  std::function<FakeProgram(const ShellOpened&)> onShellOpen;
+  // Version resources by path (compared without case); a file without one has none.
+  std::map<std::string, FileVersion> fileVersions;
 
   // A top-level window of another program; onClick runs when a control of it is clicked.
   WindowId AddWindow(const std::string& title, std::function<void(int controlId)> onClick = {});
@@ -89,6 +101,9 @@ class FakeSystemServices : public SystemServices {
   int32_t RunCommandLine(const std::string& commandLine, int showMode) override;
   int32_t ShellOpen(const std::string& file, const std::string& parameters, int showMode,
                     bool ownedByApplication) override;
+  int32_t ShellOpenAndWait(const std::string& file, const std::string& parameters, int showMode,
+                           bool ownedByApplication, uint32_t timeoutMs) override;
+  std::optional<FileVersion> ReadFileVersion(const std::string& path) override;
   WindowId FindTopLevelWindow(const std::string& title) override;
   void ClickDialogControl(WindowId window, int controlId) override;
 

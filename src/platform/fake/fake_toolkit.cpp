@@ -102,9 +102,10 @@ void FakeToolkit::HandleMessage() {
   RunOneDue();
 }
 
-void FakeToolkit::RunUntil(uint64_t time) {
+void FakeToolkit::RunUntil(uint64_t time, const std::function<bool()>& stop) {
   for (;;) {
     RunReactions();
+    if (stop && stop()) return;
     if (RunOneDue()) continue;
     const uint64_t next = NextDue();
     if (next > time) break;
@@ -112,6 +113,8 @@ void FakeToolkit::RunUntil(uint64_t time) {
   }
   now_ = std::max(now_, time);
 }
+
+void FakeToolkit::RunFor(uint64_t ms, const std::function<bool()>& stop) { RunUntil(now_ + ms, stop); }
 
 int FakeToolkit::AddMessageHook(MessageHook hook) {
   hooks_[nextHookId_] = std::move(hook);
@@ -206,6 +209,7 @@ void FakeToolkit::CreateControl(Control& control) {
   widget->control = &control;
   widget->parent = control.parent() != nullptr ? &WidgetOf(*control.parent()) : nullptr;
   widget->zOrder = nextZ_++;
+  if (const auto* label = dynamic_cast<const Label*>(&control)) widget->wordWrap = label->wordWrap();
   control.SetPeer(widget.get());
   widgets_.push_back(std::move(widget));
   for (Property property :

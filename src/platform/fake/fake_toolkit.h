@@ -46,6 +46,7 @@ struct FakeWidget {
   int zOrder = 0;        // higher is in front among siblings
   int activated = 0;     // forms: when it last became the active window
   int repaints = 0;      // times the control was repainted at once
+  bool wordWrap = false;  // labels
   int rightPresses = 0;  // right-button presses that reached the control
   int contextMenus = 0;  // context menus it opened (a memo on the release of a press it got)
   bool Showing() const { return visible && (parent == nullptr || parent->Showing()); }
@@ -80,6 +81,9 @@ class FakeToolkit : public Toolkit {
   // Runs action once, the first time the loop handles a message while condition holds: a user
   // who reacts to what the window shows.
   void When(std::function<bool()> condition, std::function<void()> action);
+  // The program waits ms while handling messages (as while it waits for another process),
+  // ending early when stop holds.
+  void RunFor(uint64_t ms, const std::function<bool()>& stop = {});
 
   // The realised control of that name, or nullptr.
   FakeWidget* Find(const std::string& name);
@@ -152,8 +156,8 @@ class FakeToolkit : public Toolkit {
   // The time of the next event or enabled timer; UINT64_MAX when there is none.
   uint64_t NextDue() const;
   void RunReactions();
-  // Lets the loop run until the clock reaches time.
-  void RunUntil(uint64_t time);
+  // Lets the loop run until the clock reaches time, or until stop holds.
+  void RunUntil(uint64_t time, const std::function<bool()>& stop = {});
   bool Hooked(uint32_t message, Control* target);
   Size ClientOf(const FakeWidget& form) const;
   // The visible form that was activated last, while the application is active; or nullptr.

@@ -119,7 +119,10 @@ void Win32Toolkit::CreateControl(Control& control) {
       }
       break;
     case ControlKind::Label:
-      window = ::CreateWindowExW(0, L"STATIC", L"", child | SS_LEFTNOWORDWRAP, b.left, b.top,
+      window = ::CreateWindowExW(0, L"STATIC", L"",
+                                 child | (static_cast<Label&>(control).wordWrap() ? SS_LEFT
+                                                                                 : SS_LEFTNOWORDWRAP),
+                                 b.left, b.top,
                                  b.width, b.height, parent, nullptr, instance_, nullptr);
       break;
     case ControlKind::Button:
