@@ -63,6 +63,12 @@ class Backend {
   virtual RightClick UserRightClick(ssi::Control& control) = 0;
   virtual void UserPressCloseBox(ssi::Form& form) = 0;
   virtual void UserResize(ssi::Form& form, int width, int height) = 0;
+
+  // A file with a version resource of 6.0.47.0 (the test kit's Flash stub control).
+  virtual std::string VersionedFile() = 0;
+  // A document in the scratch folder whose opening runs a program that, at its end, writes the
+  // file marker.
+  virtual std::string DocumentThatWrites(const std::string& marker) = 0;
 };
 
 std::unique_ptr<Backend> MakeBackend();

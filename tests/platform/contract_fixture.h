@@ -31,6 +31,7 @@ class PlatformContract : public ::testing::Test {
   void SetUp() override { backend_ = MakeBackend(); }
 
   ssi::Platform& platform() { return backend_->platform(); }
+  Backend& backend() { return *backend_; }
   ssi::FileSystem& files() { return backend_->platform().files; }
   std::string Path(const std::string& name) const { return backend_->scratch() + name; }
 

@@ -115,5 +115,25 @@ TEST_F(SystemContract, ATopLevelWindowIsFoundByItsTitleAndItsControlClicked) {
   EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(SystemContract, AnOpenThatWaitsReturnsOnceTheProgramHasEnded) {
+  const std::string marker = Path("ended.txt");
+  const std::string document = backend().DocumentThatWrites(marker);
+  EXPECT_GT(system().ShellOpenAndWait(document, "", 0, false, 30000), 32);
+  EXPECT_TRUE(files().FileExists(marker));
+  const int32_t missing = system().ShellOpenAndWait(Path("missing.bat"), "", 0, false, 30000);
+  EXPECT_GT(missing, 0);
+  EXPECT_LE(missing, 32);
+}
+
+TEST_F(SystemContract, VersionResourcesGiveTheFixedFileVersion) {
+  const std::optional<ssi::FileVersion> version = system().ReadFileVersion(backend().VersionedFile());
+  ASSERT_TRUE(version.has_value());
+  EXPECT_EQ(version->mostSignificant, 0x00060000u);
+  EXPECT_EQ(version->leastSignificant, 0x002F0000u);
+  WriteFile(Path("plain.dll"), "no resources here");
+  EXPECT_FALSE(system().ReadFileVersion(Path("plain.dll")).has_value());
+  EXPECT_FALSE(system().ReadFileVersion(Path("missing.dll")).has_value());
+}
+
 }  // namespace
 }  // namespace contract

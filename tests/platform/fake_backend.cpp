@@ -57,6 +57,20 @@ class FakeBackend : public Backend {
   void UserResize(ssi::Form& form, int width, int height) override {
     fake_.ui.UserResize(form.name(), width, height);
   }
+  std::string VersionedFile() override {
+    const std::string path = "C:\\testkit\\flash_stub_6.0.47.0.ocx";
+    fake_.files.AddFile(path, "MZ");
+    fake_.system.fileVersions[path] = {0x00060000, 0x002F0000};
+    return path;
+  }
+  std::string DocumentThatWrites(const std::string& marker) override {
+    const std::string document = scratch_ + "writer.bat";
+    fake_.files.AddFile(document, "");
+    fake_.system.onShellOpen = [this, marker](const ssi::fake::ShellOpened&) {
+      return ssi::fake::FakeProgram{300, [this, marker] { fake_.files.AddFile(marker, "done"); }};
+    };
+    return document;
+  }
 
  private:
   mutable ssi::fake::FakePlatform fake_;

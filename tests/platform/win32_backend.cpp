@@ -177,6 +177,27 @@ class Win32Backend : public Backend {
     Settle();
   }
 
+  std::string VersionedFile() override {
+    // The stub control is built beside this test program.
+    wchar_t self[MAX_PATH + 1] = {};
+    const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
+    std::wstring folder(self, length);
+    folder.resize(folder.find_last_of(L'\\') + 1);
+    return FromWide(folder + L"flash_stub_6.0.47.0.ocx");
+  }
+  std::string DocumentThatWrites(const std::string& marker) override {
+    const std::string document = scratch_ + "writer.bat";
+    const std::wstring wide = ssi::win32::ToWide(document);
+    HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The program takes a moment before it writes: a caller that did not wait would miss it.
+    const std::string script = "@ping -n 2 127.0.0.1 >nul\r\n@echo done>\"" + marker + "\"\r\n";
+    DWORD written = 0;
+    ::WriteFile(file, script.data(), static_cast<DWORD>(script.size()), &written, nullptr);
+    ::CloseHandle(file);
+    return document;
+  }
+
  private:
   // Lets the toolkit's loop handle what the input produced.
   void Settle() {

@@ -3,10 +3,12 @@
 #include "platform/win32/windows_api.h"
 
 #include <shellapi.h>
+#include <winver.h>
 
 #include <vector>
 
 #include "platform/win32/encoding.h"
+#include "platform/win32/system_library.h"
 #include "platform/win32/win32_toolkit.h"
 
 namespace ssi::win32 {
@@ -73,6 +75,58 @@ int32_t Win32SystemServices::ShellOpen(const std::string& file, const std::strin
       ::ShellExecuteW(owner, nullptr, ToWide(file).c_str(),
                       wideParameters.empty() ? nullptr : wideParameters.c_str(), nullptr, showMode);
   return static_cast<int32_t>(reinterpret_cast<intptr_t>(result));
+}
+
+int32_t Win32SystemServices::ShellOpenAndWait(const std::string& file,
+                                              const std::string& parameters, int showMode,
+                                              bool ownedByApplication, uint32_t timeoutMs) {
+  const std::wstring wideFile = ToWide(file);
+  const std::wstring wideParameters = ToWide(parameters);
+  SHELLEXECUTEINFOW info = {};
+  info.cbSize = sizeof(info);
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  info.hwnd = ownedByApplication ? toolkit_.applicationWindow() : nullptr;
+  info.lpFile = wideFile.c_str();
+  info.lpParameters = wideParameters.empty() ? nullptr : wideParameters.c_str();
+  info.nShow = showMode;
+  const BOOL started = ::ShellExecuteExW(&info);
+  const auto result = static_cast<int32_t>(reinterpret_cast<intptr_t>(info.hInstApp));
+  if (!started) return result > 32 ? 0 : result;
+  if (info.hProcess == nullptr) return result;  // handed to a program that was already running
+  // The window stays responsive while the program runs: its messages are handled between waits.
+  const DWORD begun = ::GetTickCount();
+  for (;;) {
+    const DWORD elapsed = ::GetTickCount() - begun;
+    if (elapsed >= timeoutMs) break;
+    const DWORD woke = ::MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, timeoutMs - elapsed,
+                                                   QS_ALLINPUT);
+    if (woke != WAIT_OBJECT_0 + 1) break;  // ended, timed out or failed
+    toolkit_.ProcessMessages();
+  }
+  ::CloseHandle(info.hProcess);
+  return result;
+}
+
+std::optional<FileVersion> Win32SystemServices::ReadFileVersion(const std::string& path) {
+  static const auto sizeOf = SystemFunction<decltype(&::GetFileVersionInfoSizeW)>(
+      L"version.dll", "GetFileVersionInfoSizeW");
+  static const auto read =
+      SystemFunction<decltype(&::GetFileVersionInfoW)>(L"version.dll", "GetFileVersionInfoW");
+  static const auto query =
+      SystemFunction<decltype(&::VerQueryValueW)>(L"version.dll", "VerQueryValueW");
+  const std::wstring widePath = ToWide(path);
+  DWORD handle = 0;
+  const DWORD size = sizeOf(widePath.c_str(), &handle);
+  if (size == 0) return std::nullopt;
+  std::vector<unsigned char> block(size);
+  if (!read(widePath.c_str(), 0, size, block.data())) return std::nullopt;
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixedSize = 0;
+  if (!query(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize) ||
+      fixed == nullptr || fixedSize < sizeof(VS_FIXEDFILEINFO)) {
+    return std::nullopt;
+  }
+  return FileVersion{fixed->dwFileVersionMS, fixed->dwFileVersionLS};
 }
 
 WindowId Win32SystemServices::FindTopLevelWindow(const std::string& title) {

@@ -1,5 +1,6 @@
 // Profile files, the screen saver switch, the system version, starting programs and documents,
-// and other programs' top-level windows, through the wide API.
+// version resources (version.dll, loaded from the system folder on first use), and other
+// programs' top-level windows, through the wide API.
 #pragma once
 
 #include "platform/system.h"
@@ -21,6 +22,9 @@ class Win32SystemServices : public SystemServices {
   int32_t RunCommandLine(const std::string& commandLine, int showMode) override;
   int32_t ShellOpen(const std::string& file, const std::string& parameters, int showMode,
                     bool ownedByApplication) override;
+  int32_t ShellOpenAndWait(const std::string& file, const std::string& parameters, int showMode,
+                           bool ownedByApplication, uint32_t timeoutMs) override;
+  std::optional<FileVersion> ReadFileVersion(const std::string& path) override;
   WindowId FindTopLevelWindow(const std::string& title) override;
   void ClickDialogControl(WindowId window, int controlId) override;
 
