@@ -86,7 +86,12 @@ inline std::string HandBuiltInstaller(std::string stub, const std::string& name,
 
 class Installer : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { session_ = new WineSession(); }
+  // Every scenario starts on a machine with a recent Flash control; one that changes it puts the
+  // usual one back.
+  static void SetUpTestSuite() {
+    session_ = new WineSession();
+    ASSERT_TRUE(session_->InstallFlashStub()) << "the test kit's Flash set-up failed";
+  }
   static void TearDownTestSuite() {
     delete session_;
     session_ = nullptr;

@@ -71,6 +71,29 @@ int WineSession::Run(const std::string& commandLine, std::string* output, std::s
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool WineSession::InstallFlashStub(const std::string& variant) const {
+  return Run(Quote((windowsBin_ / "flashax.exe").string()) + " /Q", nullptr, nullptr,
+             "SSI_FLASHAX_VARIANT=" + variant) == 0;
+}
+
+void WineSession::RemoveFlashControl() const {
+  fs::remove(flashFolder() / "Flash.ocx");
+  fs::remove(flashFolder() / "swflash.ocx");
+  // The probe has the product's width, so it sees the registry view the installer sees.
+  RegDelete("HKLM", "Software\\Classes\\CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}");
+}
+
+fs::path WineSession::systemFolder() const {
+  // The machine field of the product's PE header: 0x14C is a 32-bit x86 program.
+  const std::string image = ReadFile(windowsBin_ / "installer.exe");
+  const uint32_t header = static_cast<unsigned char>(image.at(0x3C)) |
+                          static_cast<unsigned char>(image.at(0x3D)) << 8;
+  const bool x86 = static_cast<unsigned char>(image.at(header + 4)) == 0x4C &&
+                   static_cast<unsigned char>(image.at(header + 5)) == 0x01;
+  const fs::path windows = windowsFolder();
+  return x86 && fs::exists(windows / "syswow64") ? windows / "syswow64" : windows / "system32";
+}
+
 const SeenControl& SeenWindow::Control(int id) const {
   auto it = controls.find(id);
   if (it == controls.end()) throw std::runtime_error("no control " + std::to_string(id));

@@ -90,6 +90,16 @@ class WineSession {
   static std::string WindowsPath(const std::filesystem::path& unixPath);
   std::filesystem::path UnixPath(const std::string& windowsPath) const;
 
+  // The Flash control of the test kit, as its set-up program installs it (/Q), in a variant
+  // ("6.0.47.0", "6.0.46.0", "5.0.30.0" or "failing"); true when it was installed.
+  bool InstallFlashStub(const std::string& variant = "6.0.47.0") const;
+  // No Flash control on the machine: its files gone and its class unregistered.
+  void RemoveFlashControl() const;
+  // The system folder the product sees, on the Unix side (a 32-bit program in a 64-bit prefix
+  // sees syswow64).
+  std::filesystem::path systemFolder() const;
+  std::filesystem::path flashFolder() const { return systemFolder() / "Macromed" / "Flash"; }
+
   const std::filesystem::path& windowsBin() const { return windowsBin_; }
   const std::filesystem::path& scratch() const { return scratch_; }
   std::filesystem::path windowsFolder() const { return UnixPath("C:\\windows"); }

@@ -10,6 +10,9 @@
 //   probe screen-save-active                  "1" or "0"
 //   probe close-window TITLE ID               clicks control ID of each top-level window of that
 //                                             title until none is left (at most 10 s); "closed N"
+//   probe hold PATH MS                        holds the file open without delete sharing for MS
+//                                             milliseconds, as a program using it does; "held",
+//                                             or "missing" when it cannot be opened
 //
 // KEY, NAME, PATH, FILE and SECTION are given as hex of their CP932 bytes too, so that Japanese
 // names pass through any command line unchanged. Exit status 0, or 2 for a usage error.
@@ -154,6 +157,18 @@ int main() {
       ::Sleep(100);
     }
     std::printf("closed %d\n", closed);
+    return 0;
+  }
+  if (verb == L"hold" && argc == 4) {
+    HANDLE file = ::CreateFileW(Arg(argv[2]).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      std::puts("missing");
+      return 0;
+    }
+    ::Sleep(static_cast<DWORD>(std::stoul(std::wstring(argv[3]))));
+    ::CloseHandle(file);
+    std::puts("held");
     return 0;
   }
   if (verb == L"screen-save-active" && argc == 2) {
