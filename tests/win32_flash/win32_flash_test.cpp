@@ -355,6 +355,7 @@ TEST_F(Win32FlashTest, ResizingDetachesResizesAndReattachesInTheSameParent) {
   EXPECT_EQ(ControlWindow(), nullptr);
   EXPECT_TRUE(IsAt(::GetWindow(Window(second), GW_CHILD), Window(second), {120, 60}));
   control->Destroy();
+  EXPECT_EQ(log_.Lines().back(), p + "Destroy");  // every detachment gave its references back
 }
 
 TEST_F(Win32FlashTest, AFailingPutOrMethodRaisesItsResult) {
@@ -438,7 +439,21 @@ TEST_F(Win32FlashTest, TheSiteIsARunningContainerWithAFrame) {
   EXPECT_EQ(frameWindow, Window(form_));
   EXPECT_EQ(info.hwndFrame, Window(form_));
   EXPECT_TRUE(::EqualRect(&position, &bounds));
+
+  // An active object the control hands the frame and never withdraws is given back when the
+  // site lets go of the control.
+  Register(L"6.0.47.0");
+  {
+    ssi::win32::ComRef<IOleInPlaceActiveObject> active;
+    ASSERT_EQ(::CoCreateInstance(flashtest::FlashClassId(), nullptr, CLSCTX_INPROC_SERVER,
+                                 IID_IOleInPlaceActiveObject, active.Out()),
+              S_OK);
+    EXPECT_EQ(frame->SetActiveObject(active.get(), L"Flash"), S_OK);
+  }
   frame->Release();
+  EXPECT_EQ(log_.LinesStartingWith(p + "Destroy"), Lines{});
+  site->Disconnect();
+  EXPECT_EQ(log_.LinesStartingWith(p + "Destroy"), Lines{p + "Destroy"});
 
   // Coordinates: HIMETRIC and back to the container's pixels.
   POINTL himetric{2540, 5080};
