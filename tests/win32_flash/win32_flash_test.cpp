@@ -73,8 +73,8 @@ RECT RectInParent(HWND window) {
   const RECT rect = RectInParent(window);
   const RECT expected{0, 0, size.width, size.height};
   if (!::EqualRect(&rect, &expected))
-    return ::testing::AssertionFailure() << rect.left << "," << rect.top << "," << rect.right
-                                         << "," << rect.bottom;
+    return ::testing::AssertionFailure()
+           << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom;
   return ::testing::AssertionSuccess();
 }
 
@@ -128,9 +128,9 @@ TEST_F(Win32FlashTest, EachOperationReachesTheControlInTheOrderGiven) {
   Register(L"6.0.47.0");
   // A Japanese name: it reaches the control intact whatever the system's code page.
   const std::wstring movie = scratch_.path() + L"スプラッシュ.swf";
-  flashtest::WriteBytes(movie, flashtest::UncompressedMovie(
-                                   6, flashtest::MovieBody(15, flashtest::BackgroundTag(
-                                                                   0x33, 0x66, 0x99))));
+  flashtest::WriteBytes(
+      movie, flashtest::UncompressedMovie(
+                 6, flashtest::MovieBody(15, flashtest::BackgroundTag(0x33, 0x66, 0x99))));
   const Size size{320, 240};
 
   std::unique_ptr<FlashControl> control = controls_.Create();
@@ -156,33 +156,33 @@ TEST_F(Win32FlashTest, EachOperationReachesTheControlInTheOrderGiven) {
   const std::string path = Quoted(movie);
   // The last line is written when the control's last reference goes: before Destroy returns.
   EXPECT_EQ(logged, (Lines{
-                              p + "Factory.CreateInstance ok",
-                              p + "IOleObject.GetMiscStatus 1",
-                              p + "IOleObject.SetClientSite set",
-                              p + "IPersistStreamInit.InitNew",
-                              p + "IOleObject.SetExtent 1 " + Extent(size),
-                              p + "IOleObject.DoVerb -5 " + parent + " 0,0,320,240",
-                              p + "Window create " + HexHandle(window) + " 0,0,320,240",
-                              p + "Window show",
-                              p + "IDispatch.Invoke 120 put ScaleMode 0",
-                              p + "IShockwaveFlash.58 SetVariable \"Align\" \"AlClient\"",
-                              p + "IDispatch.Invoke 133 put WMode \"Opaque\"",
-                              p + "IDispatch.Invoke 135 put Menu false",
-                              p + "IOleObject.DoVerb -3 " + parent + " 0,0,320,240",
-                              p + "Window hide",
-                              p + "IDispatch.Invoke 102 put Movie " + path,
-                              p + "Movie " + path + " 336699 tag",
-                              p + "IShockwaveFlash.21 Play",
-                              p + "IOleObject.DoVerb -1 " + parent + " 0,0,320,240",
-                              p + "Window show",
-                              p + "IShockwaveFlash.32 FlashVersion 393216",
-                              p + "IShockwaveFlash.26 StopPlay",
-                              p + "IOleInPlaceObject.InPlaceDeactivate",
-                              p + "Window destroy",
-                              p + "IOleObject.Close 1",
-                              p + "IOleObject.SetClientSite null",
-                              p + "Destroy",
-                          }));
+                        p + "Factory.CreateInstance ok",
+                        p + "IOleObject.GetMiscStatus 1",
+                        p + "IOleObject.SetClientSite set",
+                        p + "IPersistStreamInit.InitNew",
+                        p + "IOleObject.SetExtent 1 " + Extent(size),
+                        p + "IOleObject.DoVerb -5 " + parent + " 0,0,320,240",
+                        p + "Window create " + HexHandle(window) + " 0,0,320,240",
+                        p + "Window show",
+                        p + "IDispatch.Invoke 120 put ScaleMode 0",
+                        p + "IShockwaveFlash.58 SetVariable \"Align\" \"AlClient\"",
+                        p + "IDispatch.Invoke 133 put WMode \"Opaque\"",
+                        p + "IDispatch.Invoke 135 put Menu false",
+                        p + "IOleObject.DoVerb -3 " + parent + " 0,0,320,240",
+                        p + "Window hide",
+                        p + "IDispatch.Invoke 102 put Movie " + path,
+                        p + "Movie " + path + " 336699 tag",
+                        p + "IShockwaveFlash.21 Play",
+                        p + "IOleObject.DoVerb -1 " + parent + " 0,0,320,240",
+                        p + "Window show",
+                        p + "IShockwaveFlash.32 FlashVersion 393216",
+                        p + "IShockwaveFlash.26 StopPlay",
+                        p + "IOleInPlaceObject.InPlaceDeactivate",
+                        p + "Window destroy",
+                        p + "IOleObject.Close 1",
+                        p + "IOleObject.SetClientSite null",
+                        p + "Destroy",
+                    }));
   control.reset();
   EXPECT_EQ(log_.Lines(), logged);  // the destructor of a destroyed control does nothing
 }
@@ -340,12 +340,12 @@ TEST_F(Win32FlashTest, ResizingDetachesResizesAndReattachesInTheSameParent) {
     }
     const HWND window = ControlWindow();
     EXPECT_TRUE(IsAt(window, Window(panel_), c.size));
-    EXPECT_EQ(log_.Lines(),
-              (Lines{p + "IOleInPlaceObject.InPlaceDeactivate", p + "Window destroy",
-                     p + "IOleObject.SetExtent 1 " + Extent(c.size) + (c.failing ? " fail" : ""),
-                     p + "IOleObject.DoVerb -5 " + parent + " " + c.bounds,
-                     p + "Window create " + HexHandle(window) + " " + c.bounds,
-                     p + "Window show"}));
+    EXPECT_EQ(
+        log_.Lines(),
+        (Lines{p + "IOleInPlaceObject.InPlaceDeactivate", p + "Window destroy",
+               p + "IOleObject.SetExtent 1 " + Extent(c.size) + (c.failing ? " fail" : ""),
+               p + "IOleObject.DoVerb -5 " + parent + " " + c.bounds,
+               p + "Window create " + HexHandle(window) + " " + c.bounds, p + "Window show"}));
   }
 
   // Another parent: the control leaves the first and lives in the second.
@@ -409,9 +409,9 @@ TEST_F(Win32FlashTest, TheSiteIsARunningContainerWithAFrame) {
     DISPID id;
     VARIANT_BOOL value;
   };
-  for (const Case& c : {Case{DISPID_AMBIENT_USERMODE, VARIANT_TRUE},
-                        Case{DISPID_AMBIENT_UIDEAD, VARIANT_FALSE},
-                        Case{DISPID_AMBIENT_SHOWHATCHING, VARIANT_FALSE}}) {
+  for (const Case& c :
+       {Case{DISPID_AMBIENT_USERMODE, VARIANT_TRUE}, Case{DISPID_AMBIENT_UIDEAD, VARIANT_FALSE},
+        Case{DISPID_AMBIENT_SHOWHATCHING, VARIANT_FALSE}}) {
     SCOPED_TRACE(c.id);
     VARIANT value{};
     ASSERT_EQ(get(c.id, value), S_OK);
@@ -458,13 +458,13 @@ TEST_F(Win32FlashTest, TheSiteIsARunningContainerWithAFrame) {
   // Coordinates: HIMETRIC and back to the container's pixels.
   POINTL himetric{2540, 5080};
   POINTF pixels{};
-  ASSERT_EQ(site->TransformCoords(&himetric, &pixels, XFORMCOORDS_HIMETRICTOCONTAINER |
-                                                         XFORMCOORDS_SIZE),
-            S_OK);
+  ASSERT_EQ(
+      site->TransformCoords(&himetric, &pixels, XFORMCOORDS_HIMETRICTOCONTAINER | XFORMCOORDS_SIZE),
+      S_OK);
   POINTL back{};
-  ASSERT_EQ(site->TransformCoords(&back, &pixels, XFORMCOORDS_CONTAINERTOHIMETRIC |
-                                                      XFORMCOORDS_SIZE),
-            S_OK);
+  ASSERT_EQ(
+      site->TransformCoords(&back, &pixels, XFORMCOORDS_CONTAINERTOHIMETRIC | XFORMCOORDS_SIZE),
+      S_OK);
   EXPECT_EQ(back.x, 2540);
   EXPECT_EQ(back.y, 5080);
   EXPECT_FLOAT_EQ(pixels.y, 2 * pixels.x);

@@ -166,7 +166,8 @@ void Win32FlashControl::SetVariable(const std::string& name, const std::string& 
   CheckAlive();
   Bstr wideName(name);
   Bstr wideValue(value);
-  auto method = flash::MethodAt<flash::SetVariableMethod>(flash_.get(), flash::kSetVariablePosition);
+  auto method =
+      flash::MethodAt<flash::SetVariableMethod>(flash_.get(), flash::kSetVariablePosition);
   Check(method(flash_.get(), wideName.get(), wideValue.get()), "SetVariable");
 }
 
@@ -197,8 +198,8 @@ void Win32FlashControl::DoVerb(int verb) {
   // focus back, also when the verb fails.
   HWND active = ::GetActiveWindow();
   RECT bounds = Bounds();
-  const HRESULT result = object_->DoVerb(verb, nullptr, site_.get(), 0, parent_,
-                                         placed_ ? &bounds : nullptr);
+  const HRESULT result =
+      object_->DoVerb(verb, nullptr, site_.get(), 0, parent_, placed_ ? &bounds : nullptr);
   if (active != nullptr) {
     ::SetActiveWindow(active);
     ::SetFocus(active);
