@@ -1,7 +1,7 @@
 // installer.exe: builds the real platform and runs the installer program.
 #include "platform/win32/windows_api.h"
 
-#include <objbase.h>
+#include <ole2.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +32,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // Before anything else: no library is ever looked for beside the installer or in the current
   // folder, where a download folder may hold anything under a system library's name.
   ssi::win32::RestrictLibrarySearch();
-  // The Flash control is a COM object used on this thread.
-  const HRESULT com = ::CoInitialize(nullptr);
+  // The Flash control is a COM object used on this thread, activated in place in our windows,
+  // which needs OLE and not only COM.
+  const HRESULT ole = ::OleInitialize(nullptr);
   int exitCode = 0;
   try {
     ssi::win32::Win32Platform platform(instance);
@@ -43,6 +44,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     ::MessageBoxA(nullptr, e.what(), "Install", MB_OK | MB_ICONERROR);
     exitCode = 1;
   }
-  if (SUCCEEDED(com)) ::CoUninitialize();
+  if (SUCCEEDED(ole)) ::OleUninitialize();
   return exitCode;
 }

@@ -5,6 +5,8 @@
 
 #include <ole2.h>
 
+#include <string>
+
 #include "class_factory.h"
 #include "flash_ids.h"
 #include "movie_window.h"
@@ -31,6 +33,14 @@ void ObjectDestroyed() {
 void LockModule() { ::InterlockedIncrement(&g_locks); }
 
 void UnlockModule() { ::InterlockedDecrement(&g_locks); }
+
+bool FailureRequested(const char* event) {
+  char list[1024];
+  DWORD length = ::GetEnvironmentVariableA("SSI_FLASH_STUB_FAIL", list, sizeof list);
+  if (length == 0 || length >= sizeof list) return false;
+  const std::string wanted = std::string(",") + list + ",";
+  return wanted.find(std::string(",") + event + ",") != std::string::npos;
+}
 
 namespace {
 

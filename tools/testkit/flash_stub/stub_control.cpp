@@ -147,6 +147,7 @@ HRESULT FlashStubControl::PutProperty(DISPID id, DISPPARAMS* params, UINT* argum
         .Write();
     return error;
   };
+  if (FailureRequested("IDispatch.Invoke")) return reject(E_FAIL);
   if (params->cArgs != 1) return reject(DISP_E_BADPARAMCOUNT);
   // A put names its value DISPID_PROPERTYPUT, as IDispatch requires.
   if (params->cNamedArgs != 1 || params->rgdispidNamedArgs == nullptr ||
@@ -225,30 +226,46 @@ void FlashStubControl::SetMovie(const std::wstring& path) {
 }
 
 HRESULT FlashStubControl::Play() {
-  ControlLog(FlashEvent(kPlayPosition).c_str()).Word("Play").Write();
-  return S_OK;
+  const std::string event = FlashEvent(kPlayPosition);
+  const bool fail = FailureRequested(event.c_str());
+  LogLine line = ControlLog(event.c_str());
+  line.Word("Play");
+  if (fail) line.Word("fail");
+  line.Write();
+  return fail ? E_FAIL : S_OK;
 }
 
 HRESULT FlashStubControl::StopPlay() {
-  ControlLog(FlashEvent(kStopPlayPosition).c_str()).Word("StopPlay").Write();
-  return S_OK;
+  const std::string event = FlashEvent(kStopPlayPosition);
+  const bool fail = FailureRequested(event.c_str());
+  LogLine line = ControlLog(event.c_str());
+  line.Word("StopPlay");
+  if (fail) line.Word("fail");
+  line.Write();
+  return fail ? E_FAIL : S_OK;
 }
 
 HRESULT FlashStubControl::FlashVersion(long* version) {
   long answer = FlashVersionNumber(kVariant);
-  ControlLog(FlashEvent(kFlashVersionPosition).c_str()).Word("FlashVersion").Int(answer).Write();
+  const std::string event = FlashEvent(kFlashVersionPosition);
+  if (FailureRequested(event.c_str())) {
+    ControlLog(event.c_str()).Word("FlashVersion").Word("fail").Write();
+    return E_FAIL;
+  }
+  ControlLog(event.c_str()).Word("FlashVersion").Int(answer).Write();
   if (version == nullptr) return E_POINTER;
   *version = answer;
   return S_OK;
 }
 
 HRESULT FlashStubControl::SetVariable(BSTR name, BSTR value) {
-  ControlLog(FlashEvent(kSetVariablePosition).c_str())
-      .Word("SetVariable")
-      .Text(name)
-      .Text(value)
-      .Write();
-  return S_OK;
+  const std::string event = FlashEvent(kSetVariablePosition);
+  const bool fail = FailureRequested(event.c_str());
+  LogLine line = ControlLog(event.c_str());
+  line.Word("SetVariable").Text(name).Text(value);
+  if (fail) line.Word("fail");
+  line.Write();
+  return fail ? E_FAIL : S_OK;
 }
 
 HRESULT FlashStubControl::NotImplemented(int position) {

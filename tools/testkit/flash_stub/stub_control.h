@@ -23,6 +23,9 @@
 //   Window create <hwnd> <l,t,r,b> | destroy | show | hide | WM_SETFOCUS | WM_KILLFOCUS |
 //   Window WM_LBUTTONDOWN <x> <y> (and every other button message, WM_RBUTTONDOWN included)
 //   DllRegisterServer "<path>" <hresult> | DllUnregisterServer <hresult>    (module.cpp)
+//
+// A test can make SetExtent, DoVerb, Close, the property puts and the four working methods fail
+// with E_FAIL (FailureRequested in module.h); their lines then end in "fail" (puts: "rejected").
 #pragma once
 
 #include <ocidl.h>

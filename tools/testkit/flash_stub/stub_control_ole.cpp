@@ -45,6 +45,10 @@ STDMETHODIMP FlashStubControl::SetHostNames(LPCOLESTR application, LPCOLESTR doc
 }
 
 STDMETHODIMP FlashStubControl::Close(DWORD save_option) {
+  if (FailureRequested("IOleObject.Close")) {
+    ControlLog("IOleObject.Close").Int(save_option).Word("fail").Write();
+    return E_FAIL;
+  }
   ControlLog("IOleObject.Close").Int(save_option).Write();
   Deactivate();
   if (advise_holder_ != nullptr) advise_holder_->SendOnClose();
@@ -75,11 +79,13 @@ STDMETHODIMP FlashStubControl::GetClipboardData(DWORD, IDataObject** data) {
 
 STDMETHODIMP FlashStubControl::DoVerb(LONG verb, LPMSG, IOleClientSite* active_site, LONG,
                                       HWND parent, LPCRECT position) {
-  ControlLog("IOleObject.DoVerb")
-      .Int(verb)
-      .Hex(reinterpret_cast<UINT_PTR>(parent))
-      .Rect(position)
-      .Write();
+  LogLine line = ControlLog("IOleObject.DoVerb");
+  line.Int(verb).Hex(reinterpret_cast<UINT_PTR>(parent)).Rect(position);
+  if (FailureRequested("IOleObject.DoVerb")) {
+    line.Word("fail").Write();
+    return E_FAIL;
+  }
+  line.Write();
   switch (verb) {
     case OLEIVERB_SHOW:
     case OLEIVERB_INPLACEACTIVATE:
@@ -199,6 +205,10 @@ STDMETHODIMP FlashStubControl::SetExtent(DWORD aspect, SIZEL* size) {
   LogLine line = ControlLog("IOleObject.SetExtent");
   line.Int(aspect);
   if (size != nullptr) line.Int(size->cx).Int(size->cy);
+  if (FailureRequested("IOleObject.SetExtent")) {
+    line.Word("fail").Write();
+    return E_FAIL;
+  }
   line.Write();
   if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
   if (size == nullptr) return E_POINTER;
