@@ -8,6 +8,7 @@
 
 #include "codec.h"
 #include "e2e_fixture.h"
+#include "movie_fixtures.h"
 
 namespace e2e {
 namespace {
@@ -27,7 +28,7 @@ TEST_F(Installer, WithoutAPackageShowsTheMinus31ReportAndTheSummaryThenCleansUp)
 TEST_F(Installer, SspackBuiltPackageIsCopiedReadAndItsLibraryWritten) {
   const fs::path dir = session_->scratch() / "sspack";
   WriteFile(dir / "flashax.exe", "flash set-up stand-in");
-  WriteFile(dir / "installer.swf", "FWS\x06 splash stand-in");
+  WriteFile(dir / "installer.swf", ssi::test::MakeMovie(6));
   WriteFile(dir / "saver.scr", "MZ screen saver stand-in");
   const fs::path built = dir / "aquarium.exe";
   fs::remove(built);
@@ -74,7 +75,7 @@ TEST_F(Installer, HandBuiltPackageExplodesAnImplodedEntryThroughTheLibrary) {
   WriteFile(built, HandBuiltInstaller(ReadFile(Stub()), "Hand", 1,
                                       {{1, "impborl.dat", 3, library},
                                        {2, "flashax.exe", 3, "stand-in"},
-                                       {3, "installer.swf", 5, "FWS\x06 splash stand-in"},
+                                       {3, "installer.swf", 5, ssi::test::MakeMovie(6)},
                                        {5, documentName, 5, packed, true,
                                         static_cast<int32_t>(document.size())}}));
   Leaves(session_->windowsFolder() / "Hand dir");

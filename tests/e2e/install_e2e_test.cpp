@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "movie_fixtures.h"
 
 namespace e2e {
 namespace {
@@ -71,7 +72,7 @@ class Install : public Installer {
     const fs::path dir = session_->scratch() / file;
     fs::remove_all(dir);
     WriteFile(dir / "flashax.exe", "flash set-up stand-in");
-    WriteFile(dir / "installer.swf", "FWS\x06 splash stand-in");
+    WriteFile(dir / "installer.swf", ssi::test::MakeMovie(6));
     WriteFile(dir / (name_ + ".scr"), "MZ screen saver stand-in");
     WriteFile(dir / "data.dat", "screen saver data");
     WriteFile(dir / "fish.dll", "MZ fish");
@@ -286,8 +287,8 @@ TEST_F(Install, NothingPlantedBesideTheInstallerIsLoadedOrStarted) {
   ASSERT_EQ(controlMarks.size(), 2u) << control.raw;
   for (const std::string& mark : controlMarks) fs::remove(folder / mark);
 
-  DriverReport report = session_->DriveScript(
-      built, {"wait-window", "sleep 300", "click 1009"}, {0}, environment);
+  DriverReport report =
+      session_->DriveScript(built, {"wait-window", "sleep 300", "click 1009"}, {0}, environment);
   ASSERT_TRUE(report.exited) << report.raw;
   EXPECT_NE(DeskLog("open page=1").find("open page=1"), std::string::npos) << DeskLog();
   EXPECT_TRUE(fs::exists(module_)) << report.raw;

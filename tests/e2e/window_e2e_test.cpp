@@ -5,98 +5,11 @@
 
 #include <cstdlib>
 
-#include "e2e_fixture.h"
 #include "picture_fixtures.h"
+#include "window_fixture.h"
 
 namespace e2e {
 namespace {
-
-// The controls' window ids.
-enum Id {
-  kLicence = 1001,
-  kContent = 1002,
-  kPicture = 1003,
-  kMovie = 1004,
-  kButtons = 1005,
-  kStatus = 1007,
-  kProgress = 1008,
-  kInstall = 1009,
-  kDone = 1010,
-  kCancel = 1011,
-};
-
-// A 24-bit BMP as the UI driver writes its screenshots.
-struct Screenshot {
-  int width = 0;
-  int height = 0;
-  std::string pixels;  // bottom-up rows, padded to 4 bytes
-  explicit Screenshot(const std::string& bmp) {
-    auto le32 = [&](size_t at) {
-      return static_cast<int>(
-          static_cast<uint8_t>(bmp[at]) | (static_cast<uint8_t>(bmp[at + 1]) << 8) |
-          (static_cast<uint8_t>(bmp[at + 2]) << 16) | (static_cast<uint8_t>(bmp[at + 3]) << 24));
-    };
-    width = le32(18);
-    height = le32(22);
-    pixels = bmp.substr(static_cast<size_t>(le32(10)));
-  }
-  ssi::test::Rgb At(int x, int y) const {
-    const size_t stride = static_cast<size_t>((width * 3 + 3) / 4 * 4);
-    const size_t at = static_cast<size_t>(height - 1 - y) * stride + static_cast<size_t>(x) * 3;
-    return {static_cast<uint8_t>(pixels[at + 2]), static_cast<uint8_t>(pixels[at + 1]),
-            static_cast<uint8_t>(pixels[at])};
-  }
-};
-
-bool Near(ssi::test::Rgb a, ssi::test::Rgb b, int tolerance) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-         std::abs(a.b - b.b) <= tolerance;
-}
-
-std::string Describe(ssi::test::Rgb c) {
-  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
-}
-
-class Window : public Installer {
- protected:
-  // An installer built with sspack from stand-ins, the splash and whatever else args add.
-  fs::path Build(const std::string& name, const fs::path& splash,
-                 const std::vector<std::string>& args) {
-    const fs::path dir = session_->scratch() / name;
-    WriteFile(dir / "flashax.exe", "flash set-up stand-in");
-    WriteFile(dir / "saver.scr", "MZ screen saver stand-in");
-    const fs::path built = dir / (name + ".exe");
-    fs::remove(built);
-    std::string command = std::string(SSPACK_PATH) + " build --stub '" + Stub().string() +
-                          "' -o '" + built.string() + "' --name '" + name + "' --dcl '" +
-                          (session_->windowsBin() / "impborl.dll").string() + "' --flash-setup '" +
-                          (dir / "flashax.exe").string() + "' --splash '" + splash.string() +
-                          "' --saver '" + (dir / "saver.scr").string() + "'";
-    for (const std::string& arg : args) command += " '" + arg + "'";
-    command += " > /dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    Leaves(session_->windowsFolder() / (name + " dir"));
-    return built;
-  }
-  fs::path MovieSplash(const std::string& name) {
-    const fs::path path = session_->scratch() / name / "installer.swf";
-    WriteFile(path, "FWS\x06 splash stand-in");
-    return path;
-  }
-  // A screenshot's BMP and a PNG of it beside, for a person to look at.
-  std::string Shot(const std::string& name) {
-    const fs::path bmp = session_->scratch() / "screenshots" / (name + ".bmp");
-    fs::create_directories(bmp.parent_path());
-    fs::remove(bmp);
-    return "screenshot " + WineSession::WindowsPath(bmp);
-  }
-  Screenshot ReadShot(const std::string& name) {
-    const fs::path bmp = session_->scratch() / "screenshots" / (name + ".bmp");
-    const std::string png = (bmp.parent_path() / (name + ".png")).string();
-    std::system(("convert '" + bmp.string() + "' '" + png + "' 2>/dev/null").c_str());
-    return Screenshot(ReadFile(bmp));
-  }
-};
 
 TEST_F(Window, WithoutALicenceTheWindowIsLaidOutAsDesigned) {
   const fs::path built = Build("Seaside", MovieSplash("Seaside"), {});
@@ -131,11 +44,12 @@ TEST_F(Window, WithoutALicenceTheWindowIsLaidOutAsDesigned) {
   EXPECT_EQ(w.Control(kProgress).rangeMax, 10);
   EXPECT_EQ(w.Control(kProgress).position, 0);
   EXPECT_TRUE(w.Control(kMovie).visible);
-  // The empty movie panel is white.
+  // The splash movie plays in the panel, on its own background colour.
   Screenshot shot = ReadShot("no-licence");
   const int border = (w.width - w.clientWidth) / 2;
   const int captionBottom = w.height - w.clientHeight - border;
-  EXPECT_TRUE(Near(shot.At(border + 175, captionBottom + 75), {255, 255, 255}, 0));
+  const ssi::test::Rgb seen = shot.At(border + 20, captionBottom + 20);
+  EXPECT_TRUE(Near(seen, {0x33, 0x66, 0x99}, 0)) << Describe(seen);
   EXPECT_FALSE(fs::exists(session_->temp() / "ZPX")) << "closing removed the working folder";
 }
 

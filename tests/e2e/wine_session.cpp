@@ -1,10 +1,13 @@
 #include "wine_session.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <sys/wait.h>
 
 #include "text_encoding.h"
@@ -86,8 +89,8 @@ void WineSession::RemoveFlashControl() const {
 fs::path WineSession::systemFolder() const {
   // The machine field of the product's PE header: 0x14C is a 32-bit x86 program.
   const std::string image = ReadFile(windowsBin_ / "installer.exe");
-  const uint32_t header = static_cast<unsigned char>(image.at(0x3C)) |
-                          static_cast<unsigned char>(image.at(0x3D)) << 8;
+  const uint32_t header =
+      static_cast<unsigned char>(image.at(0x3C)) | static_cast<unsigned char>(image.at(0x3D)) << 8;
   const bool x86 = static_cast<unsigned char>(image.at(header + 4)) == 0x4C &&
                    static_cast<unsigned char>(image.at(header + 5)) == 0x01;
   const fs::path windows = windowsFolder();
@@ -269,6 +272,21 @@ bool WineSession::RegExists(const std::string& root, const std::string& key) con
   Run(Quote((windowsBin_ / "probe.exe").string()) + " reg-exists " + root + " " + Hex(key),
       &output);
   return Trimmed(output) == "yes";
+}
+
+std::future<bool> WineSession::HoldFile(const std::string& windowsPath, int ms) const {
+  const fs::path output = scratch_ / "hold-output.txt";
+  fs::remove(output);
+  const std::string command = Quote((root_ / "scripts" / "wine-run").string()) + " " +
+                              Quote((windowsBin_ / "probe.exe").string()) + " hold " +
+                              Hex(windowsPath) + " " + std::to_string(ms) + " >" +
+                              Quote(output.string()) + " 2>/dev/null </dev/null";
+  std::future<bool> hold = std::async(std::launch::async, [command, output] {
+    std::system(command.c_str());
+    return fs::exists(output) && ReadFile(output).starts_with("held");
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  return hold;
 }
 
 void WineSession::RegDelete(const std::string& root, const std::string& key) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
@@ -85,6 +86,11 @@ class WineSession {
   std::string IniGet(const std::string& file, const std::string& section,
                      const std::string& key) const;
   bool ScreenSaveActive() const;
+  // Holds a file (a Windows path, CP932) open without delete sharing for ms milliseconds, as a
+  // program using it does, in the background. The probe has it open by the time this returns (it
+  // starts in well under the two seconds this waits); the future ends with the hold and says
+  // whether the file was there to hold.
+  std::future<bool> HoldFile(const std::string& windowsPath, int ms) const;
 
   // The Windows path of a Unix file (through drive Z:) and the Unix path of a Windows one.
   static std::string WindowsPath(const std::filesystem::path& unixPath);

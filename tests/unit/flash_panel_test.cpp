@@ -2,7 +2,6 @@
 // inflated (within their claimed length) into the panel's own TEMP folder, the control's creation
 // and configuration, its release, unloading and focus.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "core/error_codes.h"
 #include "flash/flash_panel.h"
@@ -12,22 +11,12 @@
 namespace ssi {
 namespace {
 
+using test::CompressMovie;
 using test::MakeMovie;
 
 const char kMovie[] = "C:\\WINDOWS\\Aquarium dir\\installer.swf";
 const char kTemp[] = "C:\\TEMP\\FlashPanel\\";
 constexpr Color kInitial = 0x00ABCDEF;
-
-// "CWS", the plain movie's version and length, then the rest of it as a zlib stream.
-std::string Compress(const std::string& plain) {
-  const std::string rest = plain.substr(8);
-  uLongf size = compressBound(static_cast<uLong>(rest.size()));
-  std::string packed(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-            reinterpret_cast<const Bytef*>(rest.data()), static_cast<uLong>(rest.size()), 9);
-  packed.resize(size);
-  return "CWS" + plain.substr(3, 5) + packed;
-}
 
 std::string WithLength(std::string movie, uint32_t length) {
   for (int i = 0; i < 4; ++i) movie[4 + i] = static_cast<char>(length >> (8 * i));
@@ -52,8 +41,11 @@ struct PanelMachine {
 };
 
 std::vector<std::string> StartCalls(const std::string& movie) {
-  return {"Create",  "Place moviePanel1 348x150", "ScaleMode 0", "SetVariable Align AlClient",
-          "WMode Opaque", "Menu 0", "Verb -3", "Movie " + movie, "Play", "Verb -1"};
+  return {"Create",       "Place moviePanel1 348x150",
+          "ScaleMode 0",  "SetVariable Align AlClient",
+          "WMode Opaque", "Menu 0",
+          "Verb -3",      "Movie " + movie,
+          "Play",         "Verb -1"};
 }
 
 TEST(FlashPanel, TheHeaderDecidesTheCodeAndTheColourBeforeTheControlIsMade) {
@@ -116,7 +108,7 @@ TEST(FlashPanel, EmptyOrSamePathChangesNothingAndAMissingFileStillGetsAControl) 
 TEST(FlashPanel, ACompressedMovieIsInflatedIntoItsOwnFolderAndTheControlGetsTheOriginal) {
   PanelMachine m;
   const std::string plain = MakeMovie(6, 0x0080FF);
-  const std::string packed = Compress(plain);
+  const std::string packed = CompressMovie(plain);
   m.fake.files.AddFolder("C:\\TEMP\\FlashPanel");  // another run's: the next name is used
   m.fake.files.AddFile(kMovie, packed);
   {
@@ -129,7 +121,8 @@ TEST(FlashPanel, ACompressedMovieIsInflatedIntoItsOwnFolderAndTheControlGetsTheO
     EXPECT_EQ(m.colour(), 0xFF8000u);
     EXPECT_EQ(m.calls(), StartCalls(kMovie));
   }
-  EXPECT_FALSE(m.fake.files.FolderExists("C:\\TEMP\\FlashPanel1")) << "the panel's going removes it";
+  EXPECT_FALSE(m.fake.files.FolderExists("C:\\TEMP\\FlashPanel1"))
+      << "the panel's going removes it";
   EXPECT_TRUE(m.fake.files.FolderExists("C:\\TEMP\\FlashPanel")) << "not ours";
 }
 
@@ -137,7 +130,7 @@ TEST(FlashPanel, InflationStopsAtTheClaimedLengthAndAtTheLimit) {
   PanelMachine m;
   // The stream holds a megabyte; the header claims 40 bytes.
   const std::string big = MakeMovie(6, 0x010203) + std::string(1 << 20, '\0');
-  m.fake.files.AddFile(kMovie, Compress(WithLength(big, 40)));
+  m.fake.files.AddFile(kMovie, CompressMovie(WithLength(big, 40)));
   auto panel = m.MakePanel();
   EXPECT_EQ(panel->LoadSWF(kMovie), 0);
   EXPECT_EQ(m.fake.files.FileSize(std::string(kTemp) + "unCompressedSWF.swf"), 40);
@@ -147,7 +140,7 @@ TEST(FlashPanel, InflationStopsAtTheClaimedLengthAndAtTheLimit) {
   const std::string bomb =
       MakeMovie(6) + std::string(static_cast<size_t>(TFlashPanel::kInflateLimit) + 4096, '\0');
   const std::string second = "C:\\WINDOWS\\Aquarium dir\\bomb.swf";
-  m.fake.files.AddFile(second, Compress(WithLength(bomb, 0xFFFFFFFF)));
+  m.fake.files.AddFile(second, CompressMovie(WithLength(bomb, 0xFFFFFFFF)));
   EXPECT_LT(m.fake.files.FileSize(second), 200000);
   EXPECT_EQ(panel->LoadSWF(second), 0);
   EXPECT_EQ(m.fake.files.FileSize(std::string(kTemp) + "unCompressedSWF.swf"),
@@ -156,7 +149,7 @@ TEST(FlashPanel, InflationStopsAtTheClaimedLengthAndAtTheLimit) {
 
 TEST(FlashPanel, ADamagedStreamIsAFailureAndItsFilesStayUntilThePanelGoes) {
   PanelMachine m;
-  std::string packed = Compress(MakeMovie(6));
+  std::string packed = CompressMovie(MakeMovie(6));
   packed[10] = '\x7F';  // a broken block header
   m.fake.files.AddFile(kMovie, packed);
   {
@@ -171,7 +164,7 @@ TEST(FlashPanel, ADamagedStreamIsAFailureAndItsFilesStayUntilThePanelGoes) {
 TEST(FlashPanel, NoTemporaryFolderIsItsErrorAndNoControl) {
   PanelMachine m;
   m.fake.files.FailFolderCreation("C:\\TEMP\\FlashPanel", 5);
-  m.fake.files.AddFile(kMovie, Compress(MakeMovie(6)));
+  m.fake.files.AddFile(kMovie, CompressMovie(MakeMovie(6)));
   auto panel = m.MakePanel();
   EXPECT_EQ(panel->LoadSWF(kMovie), 5);
   EXPECT_EQ(panel->tempFolder(), "");
@@ -199,11 +192,10 @@ TEST(FlashPanel, CreationIsTriedTenThousandTimesAndAFailureAfterItKeepsTheContro
     auto panel = m.MakePanel();
     EXPECT_EQ(panel->LoadSWF(kMovie), 0);
     EXPECT_EQ(m.fake.flash.createAttempts, 1);
-    EXPECT_EQ(m.calls(), (std::vector<std::string>{"Create", "Place moviePanel1 348x150",
-                                                   "ScaleMode 0", "SetVariable Align AlClient",
-                                                   "WMode Opaque failed", "Verb -3",
-                                                   "Movie " + std::string(kMovie), "Play",
-                                                   "Verb -1"}));
+    EXPECT_EQ(m.calls(), (std::vector<std::string>{
+                             "Create", "Place moviePanel1 348x150", "ScaleMode 0",
+                             "SetVariable Align AlClient", "WMode Opaque failed", "Verb -3",
+                             "Movie " + std::string(kMovie), "Play", "Verb -1"}));
   }
 }
 

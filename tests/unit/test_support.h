@@ -14,34 +14,10 @@
 #include "dcl.h"
 #include "core/installer_hooks.h"
 #include "layout/package_layout.h"
+#include "movie_fixtures.h"
 #include "platform/fake/fake_platform.h"
 
 namespace ssi::test {
-
-// A small movie as a player writes it: "FWS", the version, the length, a frame rectangle with
-// fields of fieldBits bits, rate and count, then a first tag (SetBackgroundColor with rgb, or
-// another tag) and the end tag.
-inline std::string MakeMovie(int version, uint32_t rgb = 0x336699, bool backgroundTag = true,
-                             int fieldBits = 0) {
-  std::string body;
-  const int rectangleBytes = (5 + 4 * fieldBits + 7) / 8;
-  body += static_cast<char>(fieldBits << 3);
-  body += std::string(static_cast<size_t>(rectangleBytes - 1), '\x55');
-  body += std::string("\x00\x0C\x01\x00", 4);  // 12 frames a second, one frame
-  const int tag = backgroundTag ? 9 : 1;
-  const int codeAndLength = tag << 6 | 3;
-  body += static_cast<char>(codeAndLength & 0xFF);
-  body += static_cast<char>(codeAndLength >> 8);
-  body += static_cast<char>(rgb >> 16);
-  body += static_cast<char>(rgb >> 8);
-  body += static_cast<char>(rgb);
-  body += std::string("\x00\x00", 2);
-  const uint32_t length = static_cast<uint32_t>(8 + body.size());
-  std::string movie = "FWS";
-  movie += static_cast<char>(version);
-  for (int shift = 0; shift < 32; shift += 8) movie += static_cast<char>(length >> shift);
-  return movie + body;
-}
 
 struct ReportedError {
   int32_t code;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "platform/win32/encoding.h"
@@ -43,16 +44,20 @@ std::wstring FromUtf8(const std::string& utf8) {
 }
 
 // A window of another process: its text through WM_GETTEXT, which the system carries across.
-std::wstring RemoteText(HWND window) {
+// Nothing when the window's thread did not answer in time (busy, or closing down): a watch must
+// not take that for a change of text.
+std::optional<std::wstring> RemoteText(HWND window) {
   DWORD_PTR length = 0;
   if (!::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
                              &length)) {
-    return {};
+    return std::nullopt;
   }
   std::wstring text(static_cast<size_t>(length) + 1, L'\0');
   DWORD_PTR copied = 0;
-  ::SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                        SMTO_ABORTIFHUNG, kMessageTimeoutMs, &copied);
+  if (!::SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                             SMTO_ABORTIFHUNG, kMessageTimeoutMs, &copied)) {
+    return std::nullopt;
+  }
   text.resize(std::min<size_t>(static_cast<size_t>(copied), text.size()));
   return text;
 }
@@ -99,8 +104,9 @@ void Probe(HWND main, const std::function<void(const std::string&)>& log) {
       (style & WS_SYSMENU) != 0 && (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) == 0;
   log("WINDOW rect=" + RectText(outer) + " client=" + std::to_string(client.right) + "," +
       std::to_string(client.bottom) + " sizeable=" + ((style & WS_THICKFRAME) ? "1" : "0") +
-      " sysmenuonly=" + (sysMenuOnly ? "1" : "0") + " topmost=" +
-      ((exStyle & WS_EX_TOPMOST) ? "1" : "0") + " text=" + Hex(FromWide(RemoteText(main))));
+      " sysmenuonly=" + (sysMenuOnly ? "1" : "0") +
+      " topmost=" + ((exStyle & WS_EX_TOPMOST) ? "1" : "0") +
+      " text=" + Hex(FromWide(RemoteText(main).value_or(L""))));
   for (HWND child : Descendants(main)) {
     const int id = ::GetDlgCtrlID(child);
     if (id == 0) continue;
@@ -112,7 +118,7 @@ void Probe(HWND main, const std::function<void(const std::string&)>& log) {
         "CONTROL id=" + std::to_string(id) + " class=" + FromWide(cls) + " rect=" + RectText(rect) +
         " visible=" + ((::GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE) ? "1" : "0") +
         " enabled=" + (::IsWindowEnabled(child) ? "1" : "0") +
-        " text=" + Hex(FromWide(RemoteText(child)));
+        " text=" + Hex(FromWide(RemoteText(child).value_or(L"")));
     if (_wcsicmp(cls.c_str(), PROGRESS_CLASSW) == 0) {
       DWORD_PTR low = 0;
       DWORD_PTR high = 0;
@@ -157,10 +163,20 @@ bool Click(HWND main, int id, bool right) {
   if (control == nullptr) return false;
   RECT rect;
   ::GetClientRect(control, &rect);
-  const LPARAM at = MAKELPARAM(rect.right / 2, rect.bottom / 2);
-  ::PostMessageW(control, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON,
+  // The press goes where a mouse would put it: to the innermost visible window at that point,
+  // which may be a window the control holds (a hosted control's own window).
+  POINT point{rect.right / 2, rect.bottom / 2};
+  HWND target = control;
+  for (;;) {
+    HWND child = ::ChildWindowFromPointEx(target, point, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+    if (child == nullptr || child == target) break;
+    ::MapWindowPoints(target, child, &point, 1);
+    target = child;
+  }
+  const LPARAM at = MAKELPARAM(point.x, point.y);
+  ::PostMessageW(target, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON,
                  at);
-  ::PostMessageW(control, right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, at);
+  ::PostMessageW(target, right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, at);
   return true;
 }
 
@@ -264,7 +280,9 @@ void Script::Watch(HWND main, const std::function<void(const std::string&)>& log
       }
       watched.position = position;
     } else {
-      const std::string text = FromWide(RemoteText(control));
+      const std::optional<std::wstring> read = RemoteText(control);
+      if (!read) continue;
+      const std::string text = FromWide(*read);
       if (!watched.seen || text != watched.text) {
         log("WATCH id=" + std::to_string(watched.id) + " text=" + Hex(text));
       }

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/win32/win32_environment.h"
 #include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_flash.h"
 #include "platform/win32/win32_libraries.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_system.h"
@@ -22,7 +23,8 @@ struct Win32Platform {
   Win32Libraries libs;
   Win32Registry registry;
   Win32SystemServices system{ui};
-  Platform platform{files, env, ui, libs, registry, system};
+  Win32FlashControls flash;
+  Platform platform{files, env, ui, libs, registry, system, flash};
 };
 
 }  // namespace ssi::win32
