@@ -28,12 +28,11 @@ if [ ! -f "$work/bench.exe" ]; then
   done
   printf 'bench data' > "$work/data.dat"
   convert -size 200x120 xc:navy "BMP3:$work/splash.bmp"
-  printf 'MZ flash set-up stand-in' > "$work/flashax.exe"
   head -c 60000 "$win/impborl.dll" > "$work/first.dll"
   head -c 60000 "$win/uidriver.exe" > "$work/second.dll"
   "$sspack" settings -o "$work/s.ssd" --implode "${movies[@]}" >/dev/null
   "$sspack" build --stub "$win/installer.exe" -o "$work/bench.exe" --name "$name" \
-    --splash-kind bmp --splash "$work/splash.bmp" --dcl "$win/impborl.dll" --flash-setup "$work/flashax.exe" \
+    --splash-kind bmp --splash "$work/splash.bmp" --dcl "$win/impborl.dll" --flash-setup "$win/flashax.exe" \
     --saver "$work/$name.scr" --data "$work/data.dat" --settings "$work/s.ssd" \
     --lib "$work/first.dll" --lib "$work/second.dll" --implode >/dev/null
 fi
@@ -41,6 +40,8 @@ fi
 to_windows() { printf 'Z:%s' "${1//\//\\}"; }
 printf 'wait-window\nsleep 300\nclick 1009\n' > "$work/script.txt"
 prefix="$root/build/windows/wineprefix"
+# The start-up's player check needs a working Flash control: the test kit's, as the tests use.
+"$root/scripts/wine-run" "$win/flashax.exe" /Q
 best=""
 for run in $(seq 1 "$runs"); do
   rm -rf "$prefix/drive_c/windows/$name dir" "$prefix/drive_c/windows/$name.scr"
