@@ -20,6 +20,7 @@ struct Buffers {
   const std::string& input;
   size_t position = 0;
   std::string output;
+  const ImplodeProgress* progress = nullptr;
 };
 
 unsigned int ReadChunk(char* buffer, unsigned int* size, void* param) {
@@ -27,6 +28,7 @@ unsigned int ReadChunk(char* buffer, unsigned int* size, void* param) {
   size_t count = std::min<size_t>(*size, io->input.size() - io->position);
   std::memcpy(buffer, io->input.data() + io->position, count);
   io->position += count;
+  if (io->progress && *io->progress) (*io->progress)(io->position, io->input.size());
   return static_cast<unsigned int>(count);
 }
 
@@ -94,9 +96,9 @@ class FilePipe {
 }  // namespace
 
 std::string Implode(const std::string& data, LiteralMode mode, unsigned dictionarySize,
-                    ImplodeLevel level) {
+                    ImplodeLevel level, const ImplodeProgress& progress) {
   std::vector<char> work(DCL_IMPLODE_WORK_SIZE);
-  Buffers io{data, 0, {}};
+  Buffers io{data, 0, {}, &progress};
   unsigned int type = mode == LiteralMode::Ascii ? DCL_ASCII : DCL_BINARY;
   unsigned int dsize = dictionarySize;
   unsigned int status = dcl_implode_level(ReadChunk, WriteChunk, work.data(), &io, &type, &dsize,
@@ -108,7 +110,7 @@ std::string Implode(const std::string& data, LiteralMode mode, unsigned dictiona
 
 std::string Explode(const std::string& data) {
   std::vector<char> work(DCL_EXPLODE_WORK_SIZE);
-  Buffers io{data, 0, {}};
+  Buffers io{data, 0, {}, nullptr};
   unsigned int status = dcl_explode(ReadChunk, WriteChunk, work.data(), &io);
   if (status != DCL_OK)
     throw std::runtime_error("the imploded data is damaged (explode status " +

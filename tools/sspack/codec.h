@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace sspack {
@@ -11,8 +12,12 @@ enum class LiteralMode { Binary, Ascii };
 // How hard implode searches: Best writes the smallest stream the format allows, more slowly.
 enum class ImplodeLevel { Default, Best };
 
+// Called as imploding reads its input: bytes read so far and the input's size.
+using ImplodeProgress = std::function<void(uint64_t done, uint64_t total)>;
+
 std::string Implode(const std::string& data, LiteralMode mode, unsigned dictionarySize,
-                    ImplodeLevel level = ImplodeLevel::Default);
+                    ImplodeLevel level = ImplodeLevel::Default,
+                    const ImplodeProgress& progress = {});
 // Throws std::runtime_error naming the library's status when the stream is damaged.
 std::string Explode(const std::string& data);
 
