@@ -150,6 +150,10 @@ TEST_F(Tool, ProgressOnlyOnATerminalAndOnlyForLargeInputs) {
   EXPECT_NE(err_.str().find("100%"), std::string::npos);
   ASSERT_EQ(Run(args, false), 0);
   EXPECT_EQ(err_.str(), "");
+  for (bool terminal : {true, false}) {
+    ASSERT_EQ(Run({"implode", Path("saver.scr"), Path("packed.bin")}, terminal), 0);
+    EXPECT_EQ(err_.str().find("100%") != std::string::npos, terminal) << err_.str();
+  }
   Write("saver.scr", Compressible(5000, "small module "));
   ASSERT_EQ(Run(args, true), 0);
   EXPECT_EQ(err_.str(), "");
@@ -359,6 +363,19 @@ TEST_F(Tool, ExtractRefusesUnsafeNamesAndExistingFilesAndWritesNothing) {
   EXPECT_EQ(ReadWholeFile(Path("x/saver.scr")), "mine");
   EXPECT_FALSE(fs::exists(Path("x/package.toml")));
   EXPECT_FALSE(fs::exists(Path("x/installer.exe")));
+
+  // A link where the settings file's movies would go leads nowhere.
+  ASSERT_EQ(Run({"settings", "-o", Path("s.ssd"), Path("reef.swf")}), 0);
+  auto args = BuildArgs();
+  args.insert(args.end(), {"--settings", Path("s.ssd")});
+  ASSERT_EQ(Run(args), 0);
+  fs::create_directories(Path("elsewhere"));
+  fs::create_directories(Path("y"));
+  fs::create_directory_symlink(Path("elsewhere"), Path("y/items"));
+  EXPECT_EQ(Run({"extract", Path("out.exe"), Path("y")}), 1);
+  EXPECT_NE(err_.str().find("is a link"), std::string::npos) << err_.str();
+  EXPECT_TRUE(fs::is_empty(Path("elsewhere")));
+  EXPECT_FALSE(fs::exists(Path("y/package.toml")));
 }
 
 TEST_F(Tool, VerifyFindsEachKindOfDamage) {

@@ -310,10 +310,13 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
       throw UsageError("--slot-name " + std::to_string(slot) + " names a slot that has no file");
     }
   }
-  ProgressBar bar(err);
-  if (errIsTerminal)
-    options.progress = [&bar](uint64_t done, uint64_t total) { bar.Update(done, total); };
-  BuildInstaller(options);
+  {
+    // The bar is cleared before the result is told.
+    ProgressBar bar(err);
+    if (errIsTerminal)
+      options.progress = [&bar](uint64_t done, uint64_t total) { bar.Update(done, total); };
+    BuildInstaller(options);
+  }
   out << "wrote " << options.outputPath << "\n";
   return 0;
 }
@@ -450,7 +453,8 @@ int Settings(const std::vector<std::string>& args, std::ostream& out) {
 }
 
 // implode and explode stream through the library, so memory stays small for any file size.
-int ImplodeCommand(const std::vector<std::string>& args, std::ostream& out) {
+int ImplodeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal) {
   LiteralMode mode = LiteralMode::Binary;
   ImplodeLevel level = ImplodeLevel::Default;
   unsigned dictionary = 4096;
@@ -470,7 +474,14 @@ int ImplodeCommand(const std::vector<std::string>& args, std::ostream& out) {
     }
   }
   if (files.size() != 2) throw UsageError("implode takes IN and OUT");
-  StreamedSizes sizes = ImplodeFile(files[0], files[1], mode, dictionary, level);
+  StreamedSizes sizes;
+  {
+    ProgressBar bar(err);
+    ImplodeProgress progress;
+    if (errIsTerminal)
+      progress = [&bar](uint64_t done, uint64_t total) { bar.Update(done, total); };
+    sizes = ImplodeFile(files[0], files[1], mode, dictionary, level, progress);
+  }
   out << files[0] << ": " << sizes.read << " -> " << sizes.written << " bytes\n";
   return 0;
 }
@@ -533,7 +544,7 @@ int RunSspack(const std::vector<std::string>& args, std::ostream& out, std::ostr
       ListSettings(args[1], out);
       return 0;
     }
-    if (command == "implode") return ImplodeCommand(args, out);
+    if (command == "implode") return ImplodeCommand(args, out, err, errIsTerminal);
     return ExplodeCommand(args, out);
   } catch (const UsageError& e) {
     err << "sspack: " << e.what() << "\n";

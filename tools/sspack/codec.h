@@ -31,7 +31,8 @@ struct StreamedSizes {
 // std::runtime_error on a file that cannot be read or written, ExplodeFile also on a damaged
 // stream.
 StreamedSizes ImplodeFile(const std::string& inPath, const std::string& outPath, LiteralMode mode,
-                          unsigned dictionarySize, ImplodeLevel level = ImplodeLevel::Default);
+                          unsigned dictionarySize, ImplodeLevel level = ImplodeLevel::Default,
+                          const ImplodeProgress& progress = {});
 StreamedSizes ExplodeFile(const std::string& inPath, const std::string& outPath);
 
 }  // namespace sspack

@@ -202,6 +202,14 @@ void ExtractPackage(const std::string& installerPath, const std::string& folderT
       throw BuildError("\"" + (folder / path).string() +
                        "\" already exists; extract into a new or empty folder");
     }
+    // A link in place of one of our sub-folders would lead the file elsewhere.
+    for (fs::path within = fs::path(path).parent_path(); !within.empty();
+         within = within.parent_path()) {
+      if (fs::is_symlink(fs::symlink_status(folder / within, error))) {
+        throw BuildError("\"" + (folder / within).string() +
+                         "\" is a link; extract into a new or empty folder");
+      }
+    }
   }
   fs::create_directories(folder);
   WritePlanned(folder, plan);
