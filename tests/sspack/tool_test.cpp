@@ -273,12 +273,14 @@ TEST_F(Tool, InitWritesAManifestThatBuildsOnceItsFilesExist) {
   Write("new/my.dat", "data");
   Write("new/installer.swf", "FWS splash");
   Write("new/first.swf", "FWS first");
+  Write("new/first.dll", "MZ first");
+  Write("new/second.dll", "MZ second");
   ASSERT_EQ(Run({"build", "-m", Path("new/package.toml"), "--stub", Path("installer.exe"), "--dcl",
                  Path("impborl.dll"), "--flash-setup", Path("flashax.exe")}),
             0)
       << err_.str();
   ASSERT_EQ(Run({"verify", Path("new/setup.exe")}), 0) << err_.str();
-  EXPECT_NE(out_.str().find("OK, 6 entries, 1 settings items, integrity record matches"),
+  EXPECT_NE(out_.str().find("OK, 8 entries, 1 settings items, integrity record matches"),
             std::string::npos)
       << out_.str();
 }
@@ -332,8 +334,10 @@ TEST_F(Tool, ExtractedPackagesRebuildByteForByte) {
 }
 
 TEST_F(Tool, APackageLaidOutByAnotherBuilderExtractsToAnEquivalentOne) {
+  ASSERT_EQ(Run({"settings", "-o", Path("s.ssd"), Path("reef.swf")}), 0);
   auto args = BuildArgs();
-  args.push_back("--no-integrity");
+  args.insert(args.end(), {"--no-integrity", "--settings", Path("s.ssd"), "--lib", Path("one.dll"),
+                           "--lib", Path("two.dll")});
   ASSERT_EQ(Run(args), 0);
   // Another builder may fill PackedSize of stored entries; the installer never reads it.
   ChangeTable("out.exe", [](pkg::TPackageTable& t) { t.Entries[pkg::kSlotData].PackedSize = 77; });
@@ -381,7 +385,8 @@ TEST_F(Tool, ExtractRefusesUnsafeNamesAndExistingFilesAndWritesNothing) {
 TEST_F(Tool, VerifyFindsEachKindOfDamage) {
   ASSERT_EQ(Run({"settings", "-o", Path("s.ssd"), "--implode", Path("reef.swf")}), 0);
   auto args = BuildArgs("sealed.exe");
-  args.insert(args.end(), {"--implode", "--settings", Path("s.ssd")});
+  args.insert(args.end(), {"--implode", "--settings", Path("s.ssd"), "--lib", Path("one.dll"),
+                           "--lib", Path("two.dll")});
   ASSERT_EQ(Run(args), 0);
   args[4] = Path("open.exe");
   args.push_back("--no-integrity");
@@ -405,7 +410,8 @@ TEST_F(Tool, VerifyFindsEachKindOfDamage) {
   // Another package of the same length: only its name differs.
   args = BuildArgs("other.exe");
   args[6] = "Reef";
-  args.insert(args.end(), {"--implode", "--settings", Path("s.ssd")});
+  args.insert(args.end(), {"--implode", "--settings", Path("s.ssd"), "--lib", Path("one.dll"),
+                           "--lib", Path("two.dll")});
   ASSERT_EQ(Run(args), 0);
   const std::string other = ReadWholeFile(Path("other.exe"));
   ASSERT_EQ(other.size(), sealed.size());
@@ -434,6 +440,9 @@ TEST_F(Tool, VerifyFindsEachKindOfDamage) {
            {"offsets out of order", open,
             [](pkg::TPackageTable& t) { t.Entries[7].StartOffset = t.Entries[6].StartOffset; },
             "before the end of the table or of the payload before it"},
+           {"an empty slot the installer needs", open,
+            [](pkg::TPackageTable& t) { t.Entries[10].Name.clear(); },
+            "slot 10 (library) is empty: the installer stops with -531"},
            {"an unknown kind", open, [](pkg::TPackageTable& t) { t.Entries[7].Kind = 9; },
             "has no destination"},
            {"an imploded library", open, [](pkg::TPackageTable& t) { t.Entries[1].Imploded = 1; },
@@ -459,7 +468,7 @@ TEST_F(Tool, VerifyFindsEachKindOfDamage) {
   }
   ASSERT_EQ(Run({"verify", Path("sealed.exe")}), 0) << err_.str();
   EXPECT_EQ(out_.str(),
-            Path("sealed.exe") + ": OK, 6 entries, 1 settings items, integrity record matches\n");
+            Path("sealed.exe") + ": OK, 8 entries, 1 settings items, integrity record matches\n");
   ASSERT_EQ(Run({"verify", Path("open.exe")}), 0) << err_.str();
   EXPECT_NE(out_.str().find("no integrity record"), std::string::npos);
 }

@@ -84,9 +84,10 @@ const CommandHelp kCommands[] = {
     {"verify", "check an installer as the installer would read it",
      "usage: sspack verify INSTALLER.exe\n"
      "\n"
-     "Checks the table (offsets in order and inside the file, kinds, names, sizes), explodes\n"
-     "every imploded entry and settings item, and checks the integrity record. Prints each\n"
-     "problem; exit status 1 when there is one, 0 and one line when all is well.\n"
+     "Checks the table (offsets in order and inside the file, kinds, names, sizes) and that\n"
+     "every slot the installer extracts is filled, explodes every imploded entry and settings\n"
+     "item, and checks the integrity record. Prints each problem; exit status 1 when there is\n"
+     "one, 0 and one line when all is well.\n"
      "\n"
      "example:\n"
      "  sspack verify aquarium.exe\n"},
@@ -349,10 +350,12 @@ int Init(const std::vector<std::string>& args, std::ostream& out) {
 int Verify(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 2) throw UsageError("verify takes one installer file");
   const PackageCheck check = CheckPackage(ReadPackage(args[1]));
-  for (const std::string& problem : check.problems) err << args[1] << ": " << problem << "\n";
-  if (!check.problems.empty()) {
-    err << args[1] << ": " << check.problems.size()
-        << (check.problems.size() == 1 ? " problem\n" : " problems\n");
+  std::vector<std::string> problems = check.problems;
+  problems.insert(problems.end(), check.missing.begin(), check.missing.end());
+  for (const std::string& problem : problems) err << args[1] << ": " << problem << "\n";
+  if (!problems.empty()) {
+    err << args[1] << ": " << problems.size()
+        << (problems.size() == 1 ? " problem\n" : " problems\n");
     return 1;
   }
   out << args[1] << ": OK, " << check.entries << " entries, " << check.settingsItems

@@ -397,11 +397,11 @@ flash_setup = )" +
          Quoted(flashSetup) +
          R"(
 
-# The screen saver module (written to the Windows folder) and its data file.
+# The screen saver module (written to the Windows folder), its data file and the two libraries
+# it loads from its data folder. The installer needs all four, and the settings file below.
 module = "my.scr"
 data = "my.dat"
-# Up to two libraries the screen saver loads from its data folder.
-# libraries = ["first.dll", "second.dll"]
+libraries = ["first.dll", "second.dll"]
 
 # The splash shown while the installer waits: a Flash movie, BMP or JPEG picture. Its kind
 # follows the extension; splash_kind = "none", "bmp", "swf", "jpeg", "silent" (no window at

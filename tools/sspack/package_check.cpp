@@ -33,6 +33,23 @@ std::string ExplodedSizeProblem(const std::string& data, int64_t expected) {
   return {};
 }
 
+// Whether the installer extracts the slot, where an empty one ends it with -531: the library,
+// the Flash set-up and slots 6 to 10 always; the splash unless silent, the licence when shown, the
+// document when opened.
+bool SlotIsNeeded(const pkg::TPackageHeader& header, int slot) {
+  const bool silent = header.SplashKind == pkg::kSplashSilent;
+  switch (slot) {
+    case pkg::kSlotSplash:
+      return !silent;
+    case pkg::kSlotLicence:
+      return !silent && header.ShowLicence != 0;
+    case pkg::kSlotDocument:
+      return header.HasAfterInstallDocument != 0;
+    default:
+      return true;
+  }
+}
+
 std::string Shown(const std::string& cp932) { return "\"" + Cp932ToUtf8(cp932) + "\""; }
 
 void CheckIntegrityRecord(const ListedPackage& listed, PackageCheck& check) {
@@ -131,7 +148,14 @@ PackageCheck CheckPackage(const ListedPackage& listed) {
   for (int slot = 1; slot < static_cast<int>(pkg::kSlotCount); ++slot) {
     const pkg::TPackageEntry& e = table.Entries[slot];
     const std::string which = "slot " + std::to_string(slot) + " " + Shown(e.Name) + ": ";
-    if (e.Name.empty()) continue;
+    if (e.Name.empty()) {
+      if (SlotIsNeeded(table.Header, slot)) {
+        check.missing.push_back("slot " + std::to_string(slot) + " (" +
+                                std::string(pkg::kSlotRoles[slot].role) +
+                                ") is empty: the installer stops with -531 when it reaches it");
+      }
+      continue;
+    }
     ++check.entries;
     if (!ssi::IsSafeFileName(e.Name))
       problems.push_back(which + "not a plain file name; the installer refuses it");

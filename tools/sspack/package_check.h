@@ -12,7 +12,9 @@ namespace sspack {
 
 struct PackageCheck {
   std::vector<std::string> problems;  // one line each; empty when the package is sound
-  int entries = 0;                    // non-empty slots 1 to 10
+  // Slots the installer needs that are empty: a sound package that cannot install.
+  std::vector<std::string> missing;
+  int entries = 0;  // non-empty slots 1 to 10
   int settingsItems = 0;
   bool hasIntegrityRecord = false;
 };
