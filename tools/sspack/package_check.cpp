@@ -50,7 +50,13 @@ bool SlotIsNeeded(const pkg::TPackageHeader& header, int slot) {
   }
 }
 
-std::string Shown(const std::string& cp932) { return "\"" + Cp932ToUtf8(cp932) + "\""; }
+std::string Shown(const std::string& cp932) {
+  // Appended piece by piece: GCC 12 at -O3 misreads "literal" + string as an overlapping copy.
+  std::string shown = "\"";
+  shown += Cp932ToUtf8(cp932);
+  shown += '"';
+  return shown;
+}
 
 void CheckIntegrityRecord(const ListedPackage& listed, PackageCheck& check) {
   const std::string& image = listed.image;
