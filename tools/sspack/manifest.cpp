@@ -99,7 +99,8 @@ class Reader {
   std::optional<std::optional<LiteralMode>> Compression(const toml::node& node) {
     std::optional<std::string> text = Text(node, "compression");
     if (!text) return std::nullopt;
-    if (*text == "none") return std::optional<LiteralMode>();
+    // Made in place: copying an empty inner optional trips GCC 12's -Wmaybe-uninitialized at -O3.
+    if (*text == "none") return std::optional<std::optional<LiteralMode>>(std::in_place);
     if (*text == "implode") return std::optional<LiteralMode>(LiteralMode::Binary);
     if (*text == "ascii") return std::optional<LiteralMode>(LiteralMode::Ascii);
     Fail(node, "compression is \"none\", \"implode\" or \"ascii\", not \"" + *text + "\"");

@@ -50,7 +50,17 @@ bool SlotIsNeeded(const pkg::TPackageHeader& header, int slot) {
   }
 }
 
-std::string Shown(const std::string& cp932) { return "\"" + Cp932ToUtf8(cp932) + "\""; }
+// Appended piece by piece: GCC 12 at -O3 misreads "\"" + name + "\"" as an overlapping copy
+// (-Wrestrict).
+std::string Shown(const std::string& cp932) {
+  const std::string name = Cp932ToUtf8(cp932);
+  std::string shown;
+  shown.reserve(name.size() + 2);
+  shown += '"';
+  shown += name;
+  shown += '"';
+  return shown;
+}
 
 void CheckIntegrityRecord(const ListedPackage& listed, PackageCheck& check) {
   const std::string& image = listed.image;
