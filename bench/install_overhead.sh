@@ -40,7 +40,19 @@ fi
 to_windows() { printf 'Z:%s' "${1//\//\\}"; }
 printf 'wait-window\nsleep 300\nclick 1009\n' > "$work/script.txt"
 prefix="$root/build/windows/wineprefix"
-# The start-up's player check needs a working Flash control: the test kit's, as the tests use.
+# The start-up's player check needs a working Flash control: the test kit's, as the tests use. It
+# goes at the end: the Windows suites that run in this prefix expect a machine without one.
+system_folder="$prefix/drive_c/windows/system32"
+if [ "$(basename "$(dirname "$win")")" = windows ] && [ -d "$prefix/drive_c/windows/syswow64" ]; then
+  system_folder="$prefix/drive_c/windows/syswow64"
+fi
+remove_flash_control() {
+  rm -f "$system_folder/Macromed/Flash/Flash.ocx" "$system_folder/Macromed/Flash/swflash.ocx"
+  "$root/scripts/wine-run" "$win/probe.exe" reg-delete HKLM \
+    "$(printf '%s' 'Software\Classes\CLSID\{D27CDB6E-AE6D-11CF-96B8-444553540000}' | od -An -tx1 | tr -d ' \n')" \
+    >/dev/null || true
+}
+trap remove_flash_control EXIT
 "$root/scripts/wine-run" "$win/flashax.exe" /Q
 best=""
 for run in $(seq 1 "$runs"); do

@@ -96,7 +96,16 @@ bool RemoveActiveSaver(const SaverInstall& install) {
   wchar_t value[1024] = {};
   ::GetPrivateProfileStringW(kProfileSection, kProfileKey, L"", value, 1024, kProfileFile);
   if (value[0] == L'\0' || !CommandNamesModule(value, install.module_path)) return true;
-  return ::WritePrivateProfileStringW(kProfileSection, kProfileKey, nullptr, kProfileFile) != FALSE;
+  if (!::WritePrivateProfileStringW(kProfileSection, kProfileKey, nullptr, kProfileFile)) {
+    return false;
+  }
+  // The installer adds the section to a file that had none; left empty, it would be the last
+  // trace of the installation.
+  wchar_t rest[4] = {};
+  if (::GetPrivateProfileSectionW(kProfileSection, rest, 4, kProfileFile) == 0) {
+    ::WritePrivateProfileStringW(kProfileSection, nullptr, nullptr, kProfileFile);
+  }
+  return true;
 }
 
 std::wstring FailureText(const SaverInstall& install, const std::vector<std::wstring>& failures) {

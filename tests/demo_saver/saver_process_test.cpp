@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,20 @@ TEST_F(InstalledSaverTest, UninstallAnsweredYesRemovesEverythingTheInstallMade) 
   EXPECT_TRUE(WaitFor([this] { return HelperFolders() == helpers_before_; }, kModuleGoneMs))
       << "the removal helper left its folder in %TEMP%";
   ExpectUnrelatedThingsStay();
+}
+
+TEST_F(InstalledSaverTest, UninstallRemovesTheBootSectionItEmpties) {
+  ::WritePrivateProfileStringW(L"boot", kOtherProfileKey, nullptr, L"system.ini");
+  // Entries come null-separated: the screen saver's alone leaves a second null right after it.
+  wchar_t section[512] = {};
+  ::GetPrivateProfileSectionW(L"boot", section, 511, L"system.ini");
+  if (section[std::wcslen(section) + 1] != L'\0') {
+    GTEST_SKIP() << "system.ini's [boot] holds more than the screen saver here";
+  }
+  auto [status, boxes] = Uninstall(uninstall_command_, {IDYES, IDOK});
+  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(ActiveSaver(), std::nullopt);
+  EXPECT_FALSE(HasBootSection()) << "an empty [boot] section stays behind";
 }
 
 TEST_F(InstalledSaverTest, UninstallAnsweredNoChangesNothing) {

@@ -92,7 +92,10 @@ class Installer : public ::testing::Test {
     session_ = new WineSession();
     ASSERT_TRUE(session_->InstallFlashStub()) << "the test kit's Flash set-up failed";
   }
+  // The control goes with the suite: the Windows suites that run in the same prefix expect a
+  // machine without one.
   static void TearDownTestSuite() {
+    session_->RemoveFlashControl();
     delete session_;
     session_ = nullptr;
   }

@@ -214,8 +214,22 @@ DriverReport WineSession::DriveScript(const fs::path& program,
                                       const std::vector<std::string>& script,
                                       const std::vector<int>& answers,
                                       const std::string& extraEnvironment) const {
-  const fs::path log = scratch_ / (program.stem().string() + ".driver.log");
-  const fs::path scriptFile = scratch_ / (program.stem().string() + ".script");
+  return Drive(program.stem().string(), Quote(WindowsPath(program)), script, answers,
+               extraEnvironment);
+}
+
+DriverReport WineSession::DriveCommand(const std::string& windowsCommand,
+                                       const std::vector<std::string>& script,
+                                       const std::vector<int>& answers) const {
+  return Drive("command", windowsCommand, script, answers, "");
+}
+
+DriverReport WineSession::Drive(const std::string& logName, const std::string& windowsCommand,
+                                const std::vector<std::string>& script,
+                                const std::vector<int>& answers,
+                                const std::string& extraEnvironment) const {
+  const fs::path log = scratch_ / (logName + ".driver.log");
+  const fs::path scriptFile = scratch_ / (logName + ".script");
   fs::remove(log);
   std::string lines;
   for (const std::string& line : script) lines += line + "\n";
@@ -223,7 +237,7 @@ DriverReport WineSession::DriveScript(const fs::path& program,
   std::string command = Quote((windowsBin_ / "uidriver.exe").string()) + " --timeout 90";
   for (int answer : answers) command += " --answer " + std::to_string(answer);
   command += " --script " + Quote(WindowsPath(scriptFile)) + " --log " + Quote(WindowsPath(log)) +
-             " " + Quote(WindowsPath(program));
+             " " + windowsCommand;
   std::string output;
   std::string errors;
   Run(command, &output, &errors, extraEnvironment);

@@ -74,6 +74,12 @@ class WineSession {
                            const std::vector<int>& answers = {},
                            const std::string& extraEnvironment = "") const;
 
+  // The same for a program given as a Windows command line (program and arguments, in ASCII: a
+  // short path for a Japanese name), such as an installed screen saver with its switch.
+  DriverReport DriveCommand(const std::string& windowsCommand,
+                            const std::vector<std::string>& script = {},
+                            const std::vector<int>& answers = {}) const;
+
   // The test kit's probe: registry values, short paths and profile values as the installer sees
   // them, in CP932. root is "HKCU" or "HKLM".
   std::optional<std::string> RegGet(const std::string& root, const std::string& key,
@@ -113,6 +119,10 @@ class WineSession {
   const std::filesystem::path& temp() const { return temp_; }
 
  private:
+  DriverReport Drive(const std::string& logName, const std::string& windowsCommand,
+                     const std::vector<std::string>& script, const std::vector<int>& answers,
+                     const std::string& extraEnvironment) const;
+
   std::filesystem::path root_;
   std::filesystem::path windowsBin_;
   std::filesystem::path prefix_;

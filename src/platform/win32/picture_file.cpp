@@ -104,7 +104,10 @@ struct JpegSession {
 
 [[noreturn]] void JumpOut(j_common_ptr cinfo, const char* message) {
   JpegErrors* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
-  std::snprintf(errors->message, sizeof errors->message, "%s", message);
+  // A plain bounded copy: the C library's formatting would add its whole printf to the stub.
+  const size_t length = std::min(std::strlen(message), sizeof errors->message - 1);
+  std::memcpy(errors->message, message, length);
+  errors->message[length] = '\0';
   std::longjmp(errors->jump, 1);
 }
 

@@ -3,7 +3,7 @@
 #include "platform/win32/win32_flash.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
 #include <new>
 
 #include "platform/win32/encoding.h"
@@ -14,10 +14,17 @@ namespace ssi::win32 {
 
 namespace {
 
+// Spelled out by hand: the C library's formatting would bring its whole printf into the stub.
+std::string HexCode(HRESULT result) {
+  static const char digits[] = "0123456789ABCDEF";
+  const auto value = static_cast<uint32_t>(result);
+  std::string text = "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) text += digits[value >> shift & 15];
+  return text;
+}
+
 [[noreturn]] void Fail(const std::string& what, HRESULT result) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-  throw FlashControlError("Flash control: " + what + " failed (HRESULT " + code + ")");
+  throw FlashControlError("Flash control: " + what + " failed (HRESULT " + HexCode(result) + ")");
 }
 
 void Check(HRESULT result, const std::string& what) {
