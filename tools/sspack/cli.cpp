@@ -407,8 +407,14 @@ int List(const std::vector<std::string>& args, std::ostream& out) {
         << e.EndOffset << std::setw(16) << (std::to_string(e.Kind) + " " + KindName(e.Kind))
         << std::setw(12) << (e.Name.empty() ? 0 : e.PayloadSize()) << std::setw(10)
         << (e.Imploded ? "imploded" : "stored") << std::setw(12) << e.PackedSize << std::setw(12)
-        << e.UnpackedSize << (e.Name.empty() ? "(empty)" : "\"" + Cp932ToUtf8(e.Name) + "\"")
-        << "\n";
+        << e.UnpackedSize;
+    // Streamed rather than concatenated: GCC 12 at -O3 misreads "\"" + name + "\"" as an
+    // overlapping copy (-Wrestrict).
+    if (e.Name.empty()) {
+      out << "(empty)\n";
+    } else {
+      out << '"' << Cp932ToUtf8(e.Name) << "\"\n";
+    }
   }
   return 0;
 }
