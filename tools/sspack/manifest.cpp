@@ -95,15 +95,21 @@ class Reader {
     if (!text) return std::nullopt;
     return (fs::path(*text).is_absolute() ? fs::path(*text) : folder_ / *text).string();
   }
-  // compression = "none" | "implode" | "ascii"
-  std::optional<std::optional<LiteralMode>> Compression(const toml::node& node) {
+  // compression = "none" | "implode" | "ascii" into mode; false (mode untouched) on a mistake.
+  bool Compression(const toml::node& node, std::optional<LiteralMode>& mode) {
     std::optional<std::string> text = Text(node, "compression");
-    if (!text) return std::nullopt;
-    if (*text == "none") return std::optional<LiteralMode>();
-    if (*text == "implode") return std::optional<LiteralMode>(LiteralMode::Binary);
-    if (*text == "ascii") return std::optional<LiteralMode>(LiteralMode::Ascii);
-    Fail(node, "compression is \"none\", \"implode\" or \"ascii\", not \"" + *text + "\"");
-    return std::nullopt;
+    if (!text) return false;
+    if (*text == "none") {
+      mode.reset();
+    } else if (*text == "implode") {
+      mode = LiteralMode::Binary;
+    } else if (*text == "ascii") {
+      mode = LiteralMode::Ascii;
+    } else {
+      Fail(node, "compression is \"none\", \"implode\" or \"ascii\", not \"" + *text + "\"");
+      return false;
+    }
+    return true;
   }
 
   void ReadSettingsTable(const toml::table& table, BuildOptions& options);
@@ -162,7 +168,7 @@ void Reader::ReadSettingsTable(const toml::table& table, BuildOptions& options) 
       if (auto number = Number(value, name))
         settings.firstItemSource = static_cast<int32_t>(*number);
     } else if (name == "compression") {
-      if (auto mode = Compression(value)) settings.implode = *mode;
+      Compression(value, settings.implode);
     } else if (name == "best") {
       if (auto flag = Flag(value, name))
         settings.implodeLevel = *flag ? ImplodeLevel::Best : ImplodeLevel::Default;
@@ -257,7 +263,7 @@ BuildOptions ReadManifest(const std::string& path) {
         options.slotFiles[pkg::kSlotSettings] = *file;
       }
     } else if (name == "compression") {
-      if (auto mode = reader.Compression(value)) options.implode = *mode;
+      reader.Compression(value, options.implode);
     } else if (name == "best") {
       if (auto flag = reader.Flag(value, name))
         options.implodeLevel = *flag ? ImplodeLevel::Best : ImplodeLevel::Default;

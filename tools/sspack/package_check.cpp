@@ -50,7 +50,13 @@ bool SlotIsNeeded(const pkg::TPackageHeader& header, int slot) {
   }
 }
 
-std::string Shown(const std::string& cp932) { return "\"" + Cp932ToUtf8(cp932) + "\""; }
+// Appended rather than concatenated: GCC 12 at -O3 misreads "\"" + name + "\"" as an
+// overlapping copy (-Wrestrict).
+std::string Shown(const std::string& cp932) {
+  std::string shown(1, '"');
+  shown.append(Cp932ToUtf8(cp932)).push_back('"');
+  return shown;
+}
 
 void CheckIntegrityRecord(const ListedPackage& listed, PackageCheck& check) {
   const std::string& image = listed.image;
