@@ -1,7 +1,7 @@
 // Writes the seeds of the installer's fuzz targets into <folder>/<target>/: packages behind the
-// stub (stored and imploded entries, a settings file, a splash), settings files (stored, imploded
-// and copied items) and movies (plain and compressed). Built with the test fixtures, so the
-// seeds follow the layouts the unit tests use.
+// stub (stored and imploded entries, a settings file, a splash, an integrity record), settings
+// files (stored, imploded and copied items) and movies (plain and compressed). Built with the test
+// fixtures, so the seeds follow the layouts the unit tests use.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include <zlib.h>
+
+#include "layout/integrity_record.h"
 #include "test_support.h"
 
 namespace {
@@ -28,6 +31,16 @@ std::string Package(const pkg::TPackageHeader& header,
   return image.bytes.substr(static_cast<size_t>(image.offset));
 }
 
+// The package followed by the integrity record sspack appends.
+std::string Sealed(const std::string& package) {
+  pkg::IntegrityRecord record;
+  record.PackageLength = static_cast<uint32_t>(package.size());
+  record.Crc = static_cast<uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(package.data()), static_cast<uInt>(package.size())));
+  const auto bytes = pkg::SerializeIntegrityRecord(record);
+  return package + std::string(bytes.begin(), bytes.end());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,12 +58,13 @@ int main(int argc, char** argv) {
   const PayloadSpec setup{"flashax.exe", "MZ setup", pkg::kKindWindowsLibrary};
   const PayloadSpec splash{"installer.swf", ssi::test::MakeMovie(6), pkg::kKindDataFile};
   const std::string module(200, 's');
-  Write(root / "package_table", "stored",
-        Package(header, {{1, library},
-                         {2, setup},
-                         {3, splash},
-                         {6, {"Demo.scr", "MZ module", pkg::kKindWindows}},
-                         {8, {"demo.ssd", settings, pkg::kKindSettings}}}));
+  const std::string stored = Package(header, {{1, library},
+                                              {2, setup},
+                                              {3, splash},
+                                              {6, {"Demo.scr", "MZ module", pkg::kKindWindows}},
+                                              {8, {"demo.ssd", settings, pkg::kKindSettings}}});
+  Write(root / "package_table", "stored", stored);
+  Write(root / "package_table", "stored_with_integrity_record", Sealed(stored));
   header.ShowLicence = 1;
   header.HasAfterInstallDocument = 1;
   Write(root / "package_table", "imploded",

@@ -335,9 +335,7 @@ int Init(const std::vector<std::string>& args, std::ostream& out) {
   auto product = [](const char* name) {
     const fs::path path = fs::path(SSPACK_PRODUCT_BIN) / name;
     std::error_code ignored;
-    return std::string(SSPACK_PRODUCT_BIN).empty() || !fs::is_regular_file(path, ignored)
-               ? std::string(name)
-               : path.string();
+    return fs::is_regular_file(path, ignored) ? path.string() : std::string(name);
   };
   WriteWholeFile(
       manifest.string(),

@@ -140,7 +140,10 @@ void ExtractPackage(const std::string& installerPath, const std::string& folderT
   BuildOptions options;
   // The stub as it was before a package was appended: its PackageOffset back to 0.
   std::string stub = listed.image.substr(0, static_cast<size_t>(listed.offset));
-  const size_t locator = FindOffsetLocators(stub).at(0) + pkg::kOffsetLocator.size();
+  const std::vector<size_t> locators = FindOffsetLocators(stub);
+  if (locators.empty())
+    throw BuildError("\"" + installerPath + "\": no PackageOffset locator before its package");
+  const size_t locator = locators[0] + pkg::kOffsetLocator.size();
   pkg::WriteLe32(reinterpret_cast<uint8_t*>(stub.data() + locator), 0);
   const std::string stubName =
       LocalName(table.Entries[pkg::kSlotInstaller].Name).value_or("installer.exe");

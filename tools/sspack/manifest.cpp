@@ -95,8 +95,8 @@ class Reader {
     if (!text) return std::nullopt;
     return (fs::path(*text).is_absolute() ? fs::path(*text) : folder_ / *text).string();
   }
-  // compression = "none" | "implode" | "ascii"; sets mode and answers true when the key is valid.
-  bool ReadCompression(const toml::node& node, std::optional<LiteralMode>& mode) {
+  // compression = "none" | "implode" | "ascii" into mode; false (mode untouched) on a mistake.
+  bool Compression(const toml::node& node, std::optional<LiteralMode>& mode) {
     std::optional<std::string> text = Text(node, "compression");
     if (!text) return false;
     if (*text == "none") {
@@ -168,7 +168,7 @@ void Reader::ReadSettingsTable(const toml::table& table, BuildOptions& options) 
       if (auto number = Number(value, name))
         settings.firstItemSource = static_cast<int32_t>(*number);
     } else if (name == "compression") {
-      ReadCompression(value, settings.implode);
+      Compression(value, settings.implode);
     } else if (name == "best") {
       if (auto flag = Flag(value, name))
         settings.implodeLevel = *flag ? ImplodeLevel::Best : ImplodeLevel::Default;
@@ -263,7 +263,7 @@ BuildOptions ReadManifest(const std::string& path) {
         options.slotFiles[pkg::kSlotSettings] = *file;
       }
     } else if (name == "compression") {
-      reader.ReadCompression(value, options.implode);
+      reader.Compression(value, options.implode);
     } else if (name == "best") {
       if (auto flag = reader.Flag(value, name))
         options.implodeLevel = *flag ? ImplodeLevel::Best : ImplodeLevel::Default;

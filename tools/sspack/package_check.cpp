@@ -50,11 +50,11 @@ bool SlotIsNeeded(const pkg::TPackageHeader& header, int slot) {
   }
 }
 
+// Appended rather than concatenated: GCC 12 at -O3 misreads "\"" + name + "\"" as an
+// overlapping copy (-Wrestrict).
 std::string Shown(const std::string& cp932) {
-  // Appended piece by piece: GCC 12 at -O3 misreads "literal" + string as an overlapping copy.
-  std::string shown = "\"";
-  shown += Cp932ToUtf8(cp932);
-  shown += '"';
+  std::string shown(1, '"');
+  shown.append(Cp932ToUtf8(cp932)).push_back('"');
   return shown;
 }
 
