@@ -380,7 +380,7 @@ TEST(FaultMatrix, TheRecordingCoversEveryKindOfChangeOfAWholeInstallation) {
     kinds.insert(step.operation.kind);
     phases.insert(step.phase);
   }
-  EXPECT_EQ(kinds.size(), 7u) << "every kind of operation occurs";
+  EXPECT_EQ(kinds.size(), fake::kOperationKinds) << "every kind of operation occurs";
   EXPECT_EQ(phases.size(), 3u) << "start-up, the install and closing all change the machine";
 }
 
