@@ -112,6 +112,13 @@ std::vector<std::string> Differences(const MachineState& a, const MachineState& 
   return lines;
 }
 
+// The fake disk's key of a folder: lower case, no trailing backslash.
+std::string FolderKey(const std::string& folder) {
+  std::string key = cp932::ToAsciiLower(folder);
+  while (cp932::EndsWithBackslash(key)) key.pop_back();
+  return key;
+}
+
 // What a run left behind, as the user and the machine see it.
 struct RunResult {
   std::vector<std::string> boxes;
@@ -430,6 +437,8 @@ TEST_P(FaultMatrix, OneFailingOperationEndsAsItsStepRulesAndLosesNothing) {
   ASSERT_TRUE(run.faultFired) << "the run reaches the same operation";
 
   EXPECT_TRUE(run.lost.empty()) << testing::PrintToString(run.lost);
+  EXPECT_FALSE(run.after.disk.folders.count(FolderKey(kWork)))
+      << "closing removes the working folder whatever happened";
   const std::string failedText = "インストールに失敗しました。インストーラを再作成してください。" +
                                  std::to_string(expected.code);
   std::vector<std::string> boxes = expected.boxes;
