@@ -2,10 +2,12 @@
 // unloaded and loaded again, then the panel destroyed. New files may appear only directly in the
 // panel's own TEMP folder and within the inflate limit; once the panel is gone the disk is as it
 // was before.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "flash/flash_panel.h"
 #include "fuzz_support.h"

@@ -2,6 +2,7 @@
 // closed; then the install's own steps on it (the record, every item with the copies, saver.dat).
 // Every file written must lie directly in the data folder, nothing else may change, and no file
 // may outgrow what the settings file can account for.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>

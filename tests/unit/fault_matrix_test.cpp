@@ -82,6 +82,43 @@ struct RecordedStep {
   Phase phase;
 };
 
+// Everything on the machine by name: files with their contents, folders, keys with their values.
+struct MachineState {
+  fake::FakeFileSystem::Snapshot disk;
+  std::map<std::string, std::map<std::string, std::string>> hklm;
+  std::map<std::string, std::map<std::string, std::string>> hkcu;
+};
+
+// What differs between two states, one line per file, folder or key.
+std::vector<std::string> Differences(const MachineState& a, const MachineState& b) {
+  std::vector<std::string> lines;
+  auto compare = [&lines](const auto& left, const auto& right, const std::string& what) {
+    for (const auto& entry : left) {
+      if (!right.count(entry.first))
+        lines.push_back(what + " gone: " + entry.first);
+      else if (right.at(entry.first) != entry.second)
+        lines.push_back(what + " changed: " + entry.first);
+    }
+    for (const auto& entry : right)
+      if (!left.count(entry.first)) lines.push_back(what + " new: " + entry.first);
+  };
+  compare(a.disk.files, b.disk.files, "file");
+  compare(a.hklm, b.hklm, "HKLM key");
+  compare(a.hkcu, b.hkcu, "HKCU key");
+  for (const std::string& folder : a.disk.folders)
+    if (!b.disk.folders.count(folder)) lines.push_back("folder gone: " + folder);
+  for (const std::string& folder : b.disk.folders)
+    if (!a.disk.folders.count(folder)) lines.push_back("folder new: " + folder);
+  return lines;
+}
+
+// The fake disk's key of a folder: lower case, no trailing backslash.
+std::string FolderKey(const std::string& folder) {
+  std::string key = cp932::ToAsciiLower(folder);
+  while (cp932::EndsWithBackslash(key)) key.pop_back();
+  return key;
+}
+
 // What a run left behind, as the user and the machine see it.
 struct RunResult {
   std::vector<std::string> boxes;
@@ -98,6 +135,7 @@ struct RunResult {
   bool moduleInstalled = false;
   bool dataFolderExists = false;
   std::optional<std::string> uninstallCommand;
+  MachineState after;
 };
 
 // The machine of every run: an earlier version's library and module (the run's to replace),
@@ -206,6 +244,8 @@ RunResult RunInstallation(const std::optional<std::pair<Operation, int32_t>>& fa
   result.moduleInstalled =
       m.fake.files.FileExists(kModule) && m.fake.files.Contents(kModule) == "MZ the screen saver";
   result.dataFolderExists = m.fake.files.FolderExists(kData);
+  result.after = {m.fake.files.TakeSnapshot(), m.fake.registry.Snapshot(RegistryRoot::LocalMachine),
+                  m.fake.registry.Snapshot(RegistryRoot::CurrentUser)};
   result.uninstallCommand = m.fake.registry.ReadString(
       RegistryRoot::LocalMachine, std::string(kUninstallKey) + "Aquarium", "UninstallString");
   return result;
@@ -380,7 +420,7 @@ TEST(FaultMatrix, TheRecordingCoversEveryKindOfChangeOfAWholeInstallation) {
     kinds.insert(step.operation.kind);
     phases.insert(step.phase);
   }
-  EXPECT_EQ(kinds.size(), 7u) << "every kind of operation occurs";
+  EXPECT_EQ(kinds.size(), fake::kOperationKinds) << "every kind of operation occurs";
   EXPECT_EQ(phases.size(), 3u) << "start-up, the install and closing all change the machine";
 }
 
@@ -397,6 +437,8 @@ TEST_P(FaultMatrix, OneFailingOperationEndsAsItsStepRulesAndLosesNothing) {
   ASSERT_TRUE(run.faultFired) << "the run reaches the same operation";
 
   EXPECT_TRUE(run.lost.empty()) << testing::PrintToString(run.lost);
+  EXPECT_FALSE(run.after.disk.folders.count(FolderKey(kWork)))
+      << "closing removes the working folder whatever happened";
   const std::string failedText = "インストールに失敗しました。インストーラを再作成してください。" +
                                  std::to_string(expected.code);
   std::vector<std::string> boxes = expected.boxes;
@@ -445,10 +487,21 @@ TEST_P(FaultMatrix, OneFailingOperationEndsAsItsStepRulesAndLosesNothing) {
       EXPECT_EQ(run.boxes, boxes);
       ASSERT_FALSE(run.statuses.empty());
       EXPECT_EQ(run.statuses.back(), res::kInstallComplete);
-      EXPECT_FALSE(run.windowShown);
+      EXPECT_TRUE(run.doneVisible && !run.installVisible && !run.installEnabled &&
+                  !run.cancelVisible)
+          << "the succeeded state: Close visible, Install and Cancel hidden";
+      EXPECT_FALSE(run.windowShown) << "then closed";
       EXPECT_TRUE(run.terminated);
       EXPECT_TRUE(run.moduleInstalled);
       break;
+  }
+  if (expected.ending == Ending::Succeeded || expected.ending == Ending::StartupBroken) {
+    // A step that went on regardless leaves the machine as the fault-free run does; only the
+    // user's stand-in uninstall key, whose deletion nothing repeats, may stay until the next run.
+    MachineState reference = Recording().after;
+    if (operation.kind == OperationKind::RegistryWrite && operation.target.starts_with("HKCU"))
+      reference.hkcu = run.after.hkcu;
+    EXPECT_EQ(Differences(reference, run.after), std::vector<std::string>{});
   }
 }
 
@@ -542,36 +595,6 @@ size_t HeapInUse() {
 int FromEnvironment(const char* name, int fallback) {
   const char* text = std::getenv(name);
   return text != nullptr && *text != '\0' ? std::atoi(text) : fallback;
-}
-
-// Everything on the machine by name: files with their contents, folders, keys with their values.
-struct MachineState {
-  fake::FakeFileSystem::Snapshot disk;
-  std::map<std::string, std::map<std::string, std::string>> hklm;
-  std::map<std::string, std::map<std::string, std::string>> hkcu;
-};
-
-// What differs between two states, one line per file, folder or key.
-std::vector<std::string> Differences(const MachineState& a, const MachineState& b) {
-  std::vector<std::string> lines;
-  auto compare = [&lines](const auto& left, const auto& right, const std::string& what) {
-    for (const auto& entry : left) {
-      if (!right.count(entry.first))
-        lines.push_back(what + " gone: " + entry.first);
-      else if (right.at(entry.first) != entry.second)
-        lines.push_back(what + " changed: " + entry.first);
-    }
-    for (const auto& entry : right)
-      if (!left.count(entry.first)) lines.push_back(what + " new: " + entry.first);
-  };
-  compare(a.disk.files, b.disk.files, "file");
-  compare(a.hklm, b.hklm, "HKLM key");
-  compare(a.hkcu, b.hkcu, "HKCU key");
-  for (const std::string& folder : a.disk.folders)
-    if (!b.disk.folders.count(folder)) lines.push_back("folder gone: " + folder);
-  for (const std::string& folder : b.disk.folders)
-    if (!a.disk.folders.count(folder)) lines.push_back("folder new: " + folder);
-  return lines;
 }
 
 MachineState StateOf(FaultMachine& m) {

@@ -32,7 +32,7 @@ void FaultPlan::FailNth(OperationKind kind, int ordinal, int32_t error) {
 
 void FaultPlan::Restart() {
   operations_.clear();
-  for (int& count : counts_) count = 0;
+  counts_.fill(0);
   fired_ = false;
 }
 
@@ -42,7 +42,7 @@ void FaultPlan::Clear() {
 }
 
 int32_t FaultPlan::Check(OperationKind kind, const std::string& target) {
-  const int ordinal = ++counts_[static_cast<int>(kind)];
+  const int ordinal = ++counts_[static_cast<size_t>(kind)];
   operations_.push_back({kind, ordinal, target});
   if (!planned_ || kind != kind_ || ordinal != ordinal_) return 0;
   fired_ = true;

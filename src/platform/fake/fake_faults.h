@@ -3,6 +3,7 @@
 // system error, so a test can replay a whole run with exactly one failing step.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ enum class OperationKind {
   ProfileWrite,
   SystemCall,  // the screen saver switch, starting programs, the shell's open
 };
+constexpr size_t kOperationKinds = 7;
 
 const char* OperationKindName(OperationKind kind);
 
@@ -45,7 +47,7 @@ class FaultPlan {
 
  private:
   std::vector<Operation> operations_;
-  int counts_[7] = {};
+  std::array<int, kOperationKinds> counts_{};
   bool planned_ = false;
   OperationKind kind_ = OperationKind::FileWrite;
   int ordinal_ = 0;
