@@ -327,7 +327,7 @@ def main():
     elapsed = time.monotonic() - started
     write_results(args.corpus, results, elapsed)
     failed = [r for r in results if r[3] != "ok"]
-    print("run_corpus: %d cases, %d failed, %.0f s" % (len(results), len(failed), elapsed))
+    print("run_corpus: %d results, %d failed, %.0f s" % (len(results), len(failed), elapsed))
     return 1 if failed else 0
 
 
@@ -366,7 +366,9 @@ def write_results(corpus, results, elapsed):
         md.append("| `%s` | %s | %s | %s%s | %s |" % (name, what.replace("|", "\\|"), mode, outcome,
                                                      mark, cell))
     md.append("")
-    md.append("%d cases in %.0f s." % (len(results), elapsed))
+    cases = [r for r in results if r[0] != "whole_registry"]
+    md.append("%d cases and %d readings of the whole registry in %.0f s." % (
+        len(cases), len(results) - len(cases), elapsed))
     (corpus / "results.md").write_text("\n".join(md) + "\n", encoding="utf-8")
 
 
