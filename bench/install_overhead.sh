@@ -10,7 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 sspack="$1"
 win="$2"
 runs="${3:-3}"
-work="$root/build/bench/install"
+work="$root/build/native/install-bench"
 mkdir -p "$work"
 
 name="BenchSaver"

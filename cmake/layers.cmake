@@ -23,6 +23,17 @@ function(ssi_layer name)
   list(TRANSFORM L_SOURCES PREPEND ${SSI_SOURCE_ROOT}/${L_FOLDER}/)
   add_library(${name} STATIC ${L_SOURCES})
   target_include_directories(${name} PUBLIC ${root})
+  if(SSINST_FUZZ)
+    # Fuzz targets steer by the coverage of the logic they drive and check it with the sanitizers;
+    # the fakes are checked but not steered by, as their branches say nothing about the input.
+    if(name MATCHES "_fake$")
+      set(coverage)
+    else()
+      set(coverage fuzzer-no-link,)
+    endif()
+    target_compile_options(${name} PRIVATE -fsanitize=${coverage}address,undefined
+                                           -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  endif()
   if(L_DEPENDS)
     target_link_libraries(${name} PRIVATE ${L_DEPENDS})
   endif()

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 
 #include "app/fInstall.h"
@@ -24,6 +25,15 @@ struct PackageOffsetRecord {
 static_assert(offsetof(PackageOffsetRecord, offset) == 16 && sizeof(PackageOffsetRecord) == 20);
 
 }  // namespace
+
+#if defined(__GLIBCXX__)
+// What the C++ library does with an exception nothing caught. Its own version prints the
+// exception's demangled type to a console a window program does not have; defining it here keeps
+// that version and its demangler (some 46 KB) out of the stub, which travels with every package.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
+#endif
 
 __attribute__((used, section(".data"))) volatile PackageOffsetRecord PackageOffset = {
     {'S', 'S', 'P', 'A', 'C', 'K', ':', 'O', 'F', 'F', 'S', 'E', 'T', ':', '0', '1'}, 0};

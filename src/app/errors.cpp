@@ -22,6 +22,8 @@ std::string ComposeErrorMessage(int32_t code, const std::string& path,
       return prefix + res::Str(res::kFileBusy) + path;
     case err::kSaverBusy:
       return prefix + res::Str(res::kSaverFileBusy);
+    case err::kPackageDamaged:
+      return prefix + res::kPackageDamagedText + kCrLf + kCrLf + path;
     case err::kWorkCopyFailed:
       return prefix + path + kCrLf + kCrLf + res::Str(res::kInstallAgainAdvice);
     default:

@@ -25,6 +25,8 @@ constexpr int32_t kUnsafeEntryName = -39;
 // The settings file contradicts itself: an item count outside the table, or an item's header or
 // payload beyond the end of the file.
 constexpr int32_t kBadSettingsFile = -40;
+// The package's integrity record does not match its bytes: the file was cut short or changed.
+constexpr int32_t kPackageDamaged = -41;
 // The shell started nothing and gave no reason (its result 0).
 constexpr int32_t kLaunchFailed = -7;
 constexpr int32_t kFlashSetupMissing = -401;

@@ -20,7 +20,8 @@ const char kInflatedFile[] = "unCompressedSWF.swf";
 
 // A header read that comes up short is a damaged movie, not a code.
 void ReadExactly(FileStream& file, void* buffer, uint32_t count, const std::string& path) {
-  if (file.Read(buffer, count) != count) throw std::runtime_error("the movie " + path + " is cut short");
+  if (file.Read(buffer, count) != count)
+    throw std::runtime_error("the movie " + path + " is cut short");
 }
 
 }  // namespace
@@ -31,7 +32,10 @@ TFlashPanel::~TFlashPanel() {
   try {
     panel_.SetWidth(0);
     panel_.SetHeight(0);
-    if (!TempFolder.empty()) DeleteFolderTree(platform_, TempFolder);
+    // A second attempt, as closing makes for the working folder: a folder another program held
+    // for a moment (a scanner looking at the new files) would otherwise stay in TEMP for good.
+    if (!TempFolder.empty() && DeleteFolderTree(platform_, TempFolder) != 0)
+      DeleteFolderTree(platform_, TempFolder);
   } catch (const std::exception&) {
     // Teardown goes on; what could not be removed stays in TEMP.
   }
@@ -127,7 +131,8 @@ int32_t TFlashPanel::InflateSWF() {
   int64_t remaining = std::clamp<int64_t>(claimed - 8, 0, kInflateLimit);
   std::unique_ptr<FileStream> segment = platform_.files.OpenRead(TempFolder + kSegmentFile);
   std::unique_ptr<FileStream> inflated = platform_.files.Create(TempFolder + kInflatedFile);
-  const unsigned char start[8] = {'F', 'W', 'S', header[3], header[4], header[5], header[6], header[7]};
+  const unsigned char start[8] = {'F',       'W',       'S',       header[3],
+                                  header[4], header[5], header[6], header[7]};
   inflated->Write(start, sizeof(start));
   InflatingReader reader(*segment);
   while (remaining > 0) {

@@ -3,6 +3,7 @@
 
 #include "core/error_codes.h"
 #include "package/extract.h"
+#include "package/package_integrity.h"
 #include "platform/io_error.h"
 
 namespace ssi {
@@ -39,6 +40,12 @@ int32_t ReadPackageTable(InstallerContext& ctx) {
   if (read < pkg::kTableSize) {
     ctx.hooks.ReportError(err::kNoPackage, ctx.WorkCopyPath);
     return err::kNoPackage;
+  }
+  // Before the library goes into the Windows folder: a damaged package writes nothing there.
+  if (CheckPackageIntegrity(*stream, ctx.PackageTable, ctx.PackageOffset) ==
+      PackageIntegrity::Damaged) {
+    ctx.hooks.ReportError(err::kPackageDamaged, ctx.ExePath);
+    return err::kPackageDamaged;
   }
   return ExtractEntry(ctx, *stream, pkg::kSlotLibrary, false);
 }

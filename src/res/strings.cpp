@@ -17,6 +17,10 @@ const char kOpenDisplayQuestion[] =
     "スクリーンセーバーをインストールしました。画面のプロパティを開きますか？";
 const char kInstalledCaption[] = "インストールされました";
 const char kDisplayPropertiesTitle[] = "プロパティを表示";
+const char kPackageDamagedText[] =
+    "インストーラのファイルが壊れています（ダウンロードが途中で切れたか、内容が書き換えられています"
+    "）。"
+    "インストーラを入手し直してください。";
 
 namespace {
 const std::map<uint16_t, std::string>& Table() {
@@ -40,7 +44,8 @@ const std::map<uint16_t, std::string>& Table() {
        "変更してもらってください。"},
       {kFileProblem, "ファイルに問題あり"},
       {kCloseApplications,
-       "全てのアプリケーションを終了し、「続行」もしくは「キャンセル」をクリックしてインストールを中止"
+       "全てのアプリケーションを終了し、「続行」もしくは「キャンセル」をクリックしてインストールを"
+       "中止"
        "してください"},
       {kScreenSaverWord, "スクリーンセーバー"},
       {kDataFolderSuffix, " dir\\"},

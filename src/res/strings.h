@@ -45,6 +45,7 @@ extern const char kWritingSaverData[];   // "スクリーンセーバーデー�
 extern const char kOpenDisplayQuestion[];  // "スクリーンセーバーをインストールしました。..."
 extern const char kInstalledCaption[];        // "インストールされました"
 extern const char kDisplayPropertiesTitle[];  // "プロパティを表示"
+extern const char kPackageDamagedText[];  // "インストーラのファイルが壊れています。..."
 
 // The text of a string id; throws std::out_of_range for an id the table lacks.
 const std::string& Str(StringId id);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "codec.h"
@@ -99,6 +100,52 @@ TEST_F(Installer, HostileEntryNameIsRefusedAndNothingLandsOutsideItsFolder) {
   ExpectErrorBoxes(report, {FileProblem(evil), Summary("-39")});
   EXPECT_FALSE(fs::exists(outside));
   EXPECT_FALSE(fs::exists(session_->windowsFolder() / "evil.txt"));
+}
+
+// The files directly in a folder, with their sizes.
+std::map<std::string, uintmax_t> FolderListing(const fs::path& folder) {
+  std::map<std::string, uintmax_t> listing;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::error_code ec;
+    listing[entry.path().filename().string()] = entry.is_regular_file(ec) ? entry.file_size(ec) : 0;
+  }
+  return listing;
+}
+
+TEST_F(Installer, ADamagedPackageIsRefusedWithMinus41AndWritesNothingIntoTheWindowsFolder) {
+  const fs::path dir = session_->scratch() / "damaged";
+  WriteFile(dir / "flashax.exe", "flash set-up stand-in");
+  WriteFile(dir / "installer.swf", ssi::test::MakeMovie(6));
+  WriteFile(dir / "saver.scr", "MZ screen saver stand-in");
+  const fs::path built = dir / "damaged.exe";
+  fs::remove(built);
+  std::string command = std::string(SSPACK_PATH) + " build --stub '" + Stub().string() + "' -o '" +
+                        built.string() + "' --name Damaged --dcl '" +
+                        (session_->windowsBin() / "impborl.dll").string() + "' --flash-setup '" +
+                        (dir / "flashax.exe").string() + "' --splash '" +
+                        (dir / "installer.swf").string() + "' --saver '" +
+                        (dir / "saver.scr").string() + "' > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  // One byte of the screen saver module changed, as a broken download might.
+  std::string bytes = ReadFile(built);
+  bytes[bytes.size() - 16 - 3] ^= 0x01;
+  WriteFile(built, bytes);
+  Leaves(session_->windowsFolder() / "Damaged dir");
+  const auto before = FolderListing(session_->windowsFolder());
+
+  DriverReport report = session_->Drive(built);
+  ASSERT_TRUE(report.exited) << report.raw;
+  ASSERT_EQ(report.boxes.size(), 2u) << report.raw;
+  const std::string& refusal = report.boxes[0].text;
+  const std::string opening = Cp932(
+      "インストールエラー: インストーラのファイルが壊れています（ダウンロードが途中で切れたか、"
+      "内容が書き換えられています）。インストーラを入手し直してください。\r\n\r\n");
+  EXPECT_EQ(refusal.substr(0, opening.size()), opening) << report.raw;
+  EXPECT_TRUE(refusal.ends_with("\\damaged.exe")) << "names the installer file\n" << report.raw;
+  EXPECT_EQ(report.boxes[1].text, Summary("-41")) << report.raw;
+  EXPECT_EQ(FolderListing(session_->windowsFolder()), before);
+  EXPECT_FALSE(fs::exists(session_->windowsFolder() / "impborl.dll"));
+  EXPECT_FALSE(fs::exists(session_->temp() / "ZPX")) << "closing removes the working folder";
 }
 
 }  // namespace

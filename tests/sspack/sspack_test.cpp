@@ -2,6 +2,7 @@
 // a scratch folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <functional>
@@ -138,7 +139,22 @@ TEST_F(Sspack, BuildsStubTableAndPayloadsWithoutGaps) {
       next = int64_t{entry.EndOffset} + 1;
     }
   }
-  EXPECT_EQ(static_cast<int64_t>(image.size()), next);
+  // Then the integrity record: marker, the package's length and its CRC-32.
+  ASSERT_EQ(static_cast<int64_t>(image.size()), next + 16);
+  const std::string record = image.substr(static_cast<size_t>(next));
+  EXPECT_EQ(record.substr(0, 8), "SSPKCRC1");
+  const std::string package =
+      image.substr(static_cast<size_t>(listed.offset), image.size() - 16 - listed.offset);
+  EXPECT_EQ(pkg::ReadLe32(reinterpret_cast<const uint8_t*>(record.data() + 8)), package.size());
+  EXPECT_EQ(
+      pkg::ReadLe32(reinterpret_cast<const uint8_t*>(record.data() + 12)),
+      crc32(0L, reinterpret_cast<const Bytef*>(package.data()), static_cast<uInt>(package.size())));
+
+  // Without the record the file ends with slot 10's payload, as packages always did.
+  auto args = BuildArgs();
+  args.push_back("--no-integrity");
+  ASSERT_EQ(Run(args), 0) << err_.str();
+  EXPECT_EQ(ReadWholeFile(Path("out.exe")), image.substr(0, image.size() - 16));
 }
 
 TEST_F(Sspack, HeaderOptionsAndDefaults) {
@@ -209,7 +225,8 @@ TEST_F(Sspack, ImplodedPayloadsExplodeToTheOriginals) {
   pkg::TPackageTable best = ReadPackage(Path("out.exe")).table;
   for (int slot : {6, 8}) {
     ASSERT_EQ(best.Entries[slot].Imploded, 1) << slot;
-    EXPECT_EQ(Explode(Payload(bestImage, best.Entries[slot])), Explode(Payload(image, t.Entries[slot])));
+    EXPECT_EQ(Explode(Payload(bestImage, best.Entries[slot])),
+              Explode(Payload(image, t.Entries[slot])));
     EXPECT_LE(best.Entries[slot].PackedSize, t.Entries[slot].PackedSize) << slot;
   }
 }

@@ -6,6 +6,7 @@
 #include "core/error_codes.h"
 #include "core/system_text.h"
 #include "platform/fake/fake_environment.h"
+#include "res/strings.h"
 
 namespace ssi {
 namespace {
@@ -31,6 +32,8 @@ TEST(ErrorMessages, EachCodeHasItsOwnComposition) {
                 "者に権限を変更してもらってください。"},
            {-31, path, "", "インストールエラー: " + kCrLf2 + "ファイルに問題あり" + path + ". "},
            {-531, "", "", "インストールエラー: " + kCrLf2 + "ファイルに問題あり. "},
+           {-41, path, "",
+            "インストールエラー: " + std::string(res::kPackageDamagedText) + kCrLf2 + path},
            {5, path, "Access is denied",
             "インストールエラー: Access is denied" + kCrLf2 + "ファイルに問題あり" + path + ". "},
        }) {

@@ -126,6 +126,25 @@ TEST(FlashPanel, ACompressedMovieIsInflatedIntoItsOwnFolderAndTheControlGetsTheO
   EXPECT_TRUE(m.fake.files.FolderExists("C:\\TEMP\\FlashPanel")) << "not ours";
 }
 
+TEST(FlashPanel, ItsFolderIsRemovedEvenWhenTheFirstRemovalOrDeleteIsRefused) {
+  // Another program may hold the folder or a file for a moment; one refusal must not leave the
+  // folder in TEMP for every later run to step around.
+  for (const fake::OperationKind refused :
+       {fake::OperationKind::FolderRemoval, fake::OperationKind::FileDelete}) {
+    SCOPED_TRACE(fake::OperationKindName(refused));
+    PanelMachine m;
+    m.fake.files.AddFile(kMovie, CompressMovie(MakeMovie(6)));
+    {
+      auto panel = m.MakePanel();
+      ASSERT_EQ(panel->LoadSWF(kMovie), 0);
+      m.fake.faults.Restart();
+      m.fake.faults.FailNth(refused, 1, 32);
+    }
+    EXPECT_TRUE(m.fake.faults.fired());
+    EXPECT_FALSE(m.fake.files.FolderExists(kTemp));
+  }
+}
+
 TEST(FlashPanel, InflationStopsAtTheClaimedLengthAndAtTheLimit) {
   PanelMachine m;
   // The stream holds a megabyte; the header claims 40 bytes.

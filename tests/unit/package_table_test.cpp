@@ -2,8 +2,10 @@
 #include "package/package_table.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "core/error_codes.h"
+#include "layout/integrity_record.h"
 #include "test_support.h"
 
 namespace ssi {
@@ -105,6 +107,126 @@ TEST(ReadPackageTable, IgnoresBytesAfterTheNameLength) {
   f.ctx.PackageOffset = image.offset;
   ASSERT_EQ(ReadPackageTable(f.ctx), 0);
   EXPECT_EQ(f.ctx.PackageTable.Entries[3].Name, "installer.swf");
+}
+
+// The record as the builder appends it: the package's length and CRC-32 behind its last payload.
+std::string RecordFor(const std::string& file, int32_t offset) {
+  const std::string package = file.substr(static_cast<size_t>(offset));
+  pkg::IntegrityRecord record;
+  record.PackageLength = static_cast<uint32_t>(package.size());
+  record.Crc = static_cast<uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(package.data()), static_cast<uInt>(package.size())));
+  auto bytes = pkg::SerializeIntegrityRecord(record);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+test::PackageImage SealedImage(const std::string& splash = "FWS movie bytes") {
+  test::PackageImage image = BuildImage(
+      Header("Aquarium"),
+      {{1, kLibrary}, {3, {"installer.swf", splash}}, {10, {"lib.dll", "last library bytes"}}});
+  image.bytes += RecordFor(image.bytes, image.offset);
+  return image;
+}
+
+// Runs ReadPackageTable on file; the library must be written exactly when it succeeds.
+int32_t ReadWith(const std::string& file, int32_t offset, test::Fixture& f) {
+  f.fake.files.AddFile(f.ctx.WorkCopyPath, file);
+  f.ctx.PackageOffset = offset;
+  int32_t code = ReadPackageTable(f.ctx);
+  EXPECT_EQ(f.fake.files.FileExists("C:\\WINDOWS\\impborl.dll"), code == 0);
+  return code;
+}
+
+TEST(PackageIntegrity, AnIntactRecordIsAccepted) {
+  Fixture f;
+  test::PackageImage image = SealedImage();
+  EXPECT_EQ(ReadWith(image.bytes, image.offset, f), 0);
+  EXPECT_TRUE(f.hooks.errors.empty());
+}
+
+TEST(PackageIntegrity, AnyChangedByteIsRefusedBeforeTheLibraryIsWritten) {
+  const test::PackageImage image = SealedImage();
+  const size_t table = static_cast<size_t>(image.offset);
+  const auto& e = image.table.Entries;
+  const size_t record = image.bytes.size() - pkg::kIntegrityRecordSize;
+  struct Case {
+    const char* what;
+    size_t position;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"header name", table + 5},
+           {"slot 3 offsets", table + pkg::kHeaderSize + 3 * pkg::kEntrySize + 257},
+           {"first byte of slot 1", static_cast<size_t>(e[1].StartOffset)},
+           {"middle of slot 3", static_cast<size_t>(e[3].StartOffset + 4)},
+           {"last byte of slot 10", static_cast<size_t>(e[10].EndOffset)},
+           {"recorded length", record + 8},
+           {"recorded CRC", record + 15},
+       }) {
+    Fixture f;
+    std::string file = image.bytes;
+    file[c.position] = static_cast<char>(file[c.position] ^ 0x20);
+    EXPECT_EQ(ReadWith(file, image.offset, f), err::kPackageDamaged) << c.what;
+    EXPECT_EQ(f.hooks.errors, (std::vector<ReportedError>{{err::kPackageDamaged, f.ctx.ExePath}}))
+        << c.what;
+  }
+}
+
+TEST(PackageIntegrity, ATruncatedFileIsRefused) {
+  const test::PackageImage image = SealedImage();
+  for (size_t cut :
+       {size_t{1}, size_t{8}, size_t{15}, size_t{17}, size_t{30}}) {  // 30: into slot 10
+    Fixture f;
+    EXPECT_EQ(ReadWith(image.bytes.substr(0, image.bytes.size() - cut), image.offset, f),
+              err::kPackageDamaged)
+        << cut;
+  }
+  // Cut exactly at the record, the file is what a package built without one looks like.
+  Fixture f;
+  EXPECT_EQ(ReadWith(image.bytes.substr(0, image.bytes.size() - pkg::kIntegrityRecordSize),
+                     image.offset, f),
+            0);
+}
+
+TEST(PackageIntegrity, ARecordFromAnotherPackageIsRefused) {
+  const test::PackageImage image = SealedImage();
+  const std::string own = image.bytes.substr(0, image.bytes.size() - pkg::kIntegrityRecordSize);
+  for (const std::string& splash :
+       {std::string("FWS other bytes"), std::string("FWS longer movie")}) {
+    const test::PackageImage other = SealedImage(splash);
+    Fixture f;
+    EXPECT_EQ(ReadWith(own + other.bytes.substr(other.bytes.size() - pkg::kIntegrityRecordSize),
+                       image.offset, f),
+              err::kPackageDamaged)
+        << splash;
+  }
+}
+
+TEST(PackageIntegrity, PackagesWithoutARecordReadAsBefore) {
+  struct Case {
+    const char* what;
+    std::string lastPayload;
+    std::string appended;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"plain", "last library bytes", ""},
+           // Payload bytes that look like a record are payload: the table says where it ends.
+           {"payload ending like a record", "bytes" + RecordFor(std::string(40, 'x'), 0), ""},
+           {"bytes appended later that are no record", "last library bytes", "signature block"},
+       }) {
+    test::PackageImage image =
+        BuildImage(Header("Aquarium"), {{1, kLibrary}, {10, {"lib.dll", c.lastPayload}}});
+    Fixture f;
+    EXPECT_EQ(ReadWith(image.bytes + c.appended, image.offset, f), 0) << c.what;
+    EXPECT_TRUE(f.hooks.errors.empty()) << c.what;
+  }
+}
+
+TEST(PackageIntegrity, ATableThatPointsPastTheEndOfTheFileIsRefused) {
+  test::PackageImage image =
+      BuildImage(Header("Aquarium"), {{1, kLibrary}, {10, {"lib.dll", "last library bytes"}}});
+  Fixture f;
+  EXPECT_EQ(ReadWith(image.bytes.substr(0, image.bytes.size() - 3), image.offset, f),
+            err::kPackageDamaged);
 }
 
 TEST(PackageLayout, TableRoundTripsFieldByField) {

@@ -20,6 +20,7 @@ struct Buffers {
   const std::string& input;
   size_t position = 0;
   std::string output;
+  const ImplodeProgress* progress = nullptr;
 };
 
 unsigned int ReadChunk(char* buffer, unsigned int* size, void* param) {
@@ -27,6 +28,7 @@ unsigned int ReadChunk(char* buffer, unsigned int* size, void* param) {
   size_t count = std::min<size_t>(*size, io->input.size() - io->position);
   std::memcpy(buffer, io->input.data() + io->position, count);
   io->position += count;
+  if (io->progress && *io->progress) (*io->progress)(io->position, io->input.size());
   return static_cast<unsigned int>(count);
 }
 
@@ -42,10 +44,14 @@ unsigned int LibraryLevel(ImplodeLevel level) {
 // so a failed write is remembered and reported after the call.
 class FilePipe {
  public:
-  FilePipe(const std::string& inPath, const std::string& outPath)
-      : outPath_(outPath), partial_(outPath + ".partial") {
+  FilePipe(const std::string& inPath, const std::string& outPath,
+           const ImplodeProgress* progress = nullptr)
+      : outPath_(outPath), partial_(outPath + ".partial"), progress_(progress) {
     in_.open(inPath, std::ios::binary);
     if (!in_) throw std::runtime_error("cannot read \"" + inPath + "\": " + std::strerror(errno));
+    std::error_code ignored;
+    const uintmax_t size = fs::file_size(inPath, ignored);
+    total_ = ignored ? 0 : size;
     out_.open(partial_, std::ios::binary | std::ios::trunc);
     if (!out_)
       throw std::runtime_error("cannot create \"" + partial_ + "\": " + std::strerror(errno));
@@ -63,6 +69,7 @@ class FilePipe {
     pipe->in_.read(buffer, *size);
     auto count = static_cast<unsigned int>(pipe->in_.gcount());
     pipe->sizes_.read += count;
+    if (pipe->progress_ && *pipe->progress_) (*pipe->progress_)(pipe->sizes_.read, pipe->total_);
     return count;
   }
   static void Write(char* buffer, unsigned int* size, void* param) {
@@ -88,15 +95,17 @@ class FilePipe {
   std::ofstream out_;
   std::string outPath_, partial_;
   StreamedSizes sizes_;
+  const ImplodeProgress* progress_;
+  uint64_t total_ = 0;
   bool done_ = false;
 };
 
 }  // namespace
 
 std::string Implode(const std::string& data, LiteralMode mode, unsigned dictionarySize,
-                    ImplodeLevel level) {
+                    ImplodeLevel level, const ImplodeProgress& progress) {
   std::vector<char> work(DCL_IMPLODE_WORK_SIZE);
-  Buffers io{data, 0, {}};
+  Buffers io{data, 0, {}, &progress};
   unsigned int type = mode == LiteralMode::Ascii ? DCL_ASCII : DCL_BINARY;
   unsigned int dsize = dictionarySize;
   unsigned int status = dcl_implode_level(ReadChunk, WriteChunk, work.data(), &io, &type, &dsize,
@@ -108,7 +117,7 @@ std::string Implode(const std::string& data, LiteralMode mode, unsigned dictiona
 
 std::string Explode(const std::string& data) {
   std::vector<char> work(DCL_EXPLODE_WORK_SIZE);
-  Buffers io{data, 0, {}};
+  Buffers io{data, 0, {}, nullptr};
   unsigned int status = dcl_explode(ReadChunk, WriteChunk, work.data(), &io);
   if (status != DCL_OK)
     throw std::runtime_error("the imploded data is damaged (explode status " +
@@ -117,8 +126,9 @@ std::string Explode(const std::string& data) {
 }
 
 StreamedSizes ImplodeFile(const std::string& inPath, const std::string& outPath, LiteralMode mode,
-                          unsigned dictionarySize, ImplodeLevel level) {
-  FilePipe pipe(inPath, outPath);
+                          unsigned dictionarySize, ImplodeLevel level,
+                          const ImplodeProgress& progress) {
+  FilePipe pipe(inPath, outPath, &progress);
   std::vector<char> work(DCL_IMPLODE_WORK_SIZE);
   unsigned int type = mode == LiteralMode::Ascii ? DCL_ASCII : DCL_BINARY;
   unsigned int dsize = dictionarySize;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace sspack {
@@ -11,8 +12,12 @@ enum class LiteralMode { Binary, Ascii };
 // How hard implode searches: Best writes the smallest stream the format allows, more slowly.
 enum class ImplodeLevel { Default, Best };
 
+// Called as imploding reads its input: bytes read so far and the input's size.
+using ImplodeProgress = std::function<void(uint64_t done, uint64_t total)>;
+
 std::string Implode(const std::string& data, LiteralMode mode, unsigned dictionarySize,
-                    ImplodeLevel level = ImplodeLevel::Default);
+                    ImplodeLevel level = ImplodeLevel::Default,
+                    const ImplodeProgress& progress = {});
 // Throws std::runtime_error naming the library's status when the stream is damaged.
 std::string Explode(const std::string& data);
 
@@ -26,7 +31,8 @@ struct StreamedSizes {
 // std::runtime_error on a file that cannot be read or written, ExplodeFile also on a damaged
 // stream.
 StreamedSizes ImplodeFile(const std::string& inPath, const std::string& outPath, LiteralMode mode,
-                          unsigned dictionarySize, ImplodeLevel level = ImplodeLevel::Default);
+                          unsigned dictionarySize, ImplodeLevel level = ImplodeLevel::Default,
+                          const ImplodeProgress& progress = {});
 StreamedSizes ExplodeFile(const std::string& inPath, const std::string& outPath);
 
 }  // namespace sspack

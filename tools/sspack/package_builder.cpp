@@ -1,12 +1,16 @@
 // The package builder: payloads, table, offsets and the patched PackageOffset.
 #include "package_builder.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 
+#include "layout/integrity_record.h"
 #include "text/safe_name.h"
 #include "text_encoding.h"
 
@@ -21,7 +25,7 @@ std::string StoredName(const BuildOptions& options, int slot) {
   std::string utf8;
   if (options.slotNames[slot]) {
     utf8 = *options.slotNames[slot];
-  } else if (!pkg::kSlotRoles[slot].fixedName.empty()) {
+  } else if (!pkg::kSlotRoles[slot].fixedName.empty() || !options.slotFiles[slot]) {
     utf8 = pkg::kSlotRoles[slot].fixedName;
   } else {
     utf8 = fs::path(*options.slotFiles[slot]).filename().string();
@@ -80,6 +84,16 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
   }
 }
 
+uint32_t PackageCrc(std::string_view bytes) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  // zlib takes lengths of 32 bits at most; packages stay below 2 GiB, but keep it honest.
+  for (size_t at = 0; at < bytes.size(); at += 1u << 30) {
+    const size_t count = std::min<size_t>(bytes.size() - at, 1u << 30);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + at), static_cast<uInt>(count));
+  }
+  return static_cast<uint32_t>(crc);
+}
+
 std::vector<size_t> FindOffsetLocators(const std::string& image) {
   std::vector<size_t> found;
   for (size_t at = image.find(pkg::kOffsetLocator); at != std::string::npos;
@@ -133,7 +147,7 @@ pkg::TPackageTable PlanTable(int64_t stubSize, const pkg::TPackageHeader& header
   return table;
 }
 
-void BuildInstaller(const BuildOptions& options) {
+std::string BuildInstallerImage(const BuildOptions& options) {
   std::string stub = ReadWholeFile(options.stubPath);
   int32_t existing = ReadPackageOffset(stub);
   if (existing != 0) {
@@ -162,11 +176,14 @@ void BuildInstaller(const BuildOptions& options) {
 
   std::array<SlotPayload, pkg::kSlotCount> slots;
   for (int slot = 1; slot < static_cast<int>(pkg::kSlotCount); ++slot) {
-    if (!options.slotFiles[slot]) continue;
+    const bool builtSettings = slot == pkg::kSlotSettings && options.settingsItems;
+    if (!options.slotFiles[slot] && !builtSettings) continue;
     SlotPayload& payload = slots[slot];
     payload.name = StoredName(options, slot);
     payload.kind = pkg::kSlotRoles[slot].kind;
-    std::string bytes = ReadWholeFile(*options.slotFiles[slot]);
+    // A built settings file holds its record at least, so only a file can be empty.
+    std::string bytes = builtSettings ? SettingsFileBytes(*options.settingsItems)
+                                      : ReadWholeFile(*options.slotFiles[slot]);
     if (bytes.empty())
       throw BuildError("\"" + *options.slotFiles[slot] +
                        "\" is empty; the installer cannot extract an empty file");
@@ -174,7 +191,8 @@ void BuildInstaller(const BuildOptions& options) {
     // The library and the Flash set-up are read before anything can be exploded: always stored.
     // A file that imploding would not shrink is stored too.
     if (options.implode && slot > pkg::kSlotFlashSetup) {
-      std::string packed = Implode(bytes, *options.implode, options.dictionarySize, options.implodeLevel);
+      std::string packed = Implode(bytes, *options.implode, options.dictionarySize,
+                                   options.implodeLevel, options.progress);
       if (packed.size() < bytes.size()) {
         payload.bytes = std::move(packed);
         payload.imploded = true;
@@ -191,15 +209,28 @@ void BuildInstaller(const BuildOptions& options) {
                  static_cast<uint32_t>(stub.size()));
 
   auto tableBytes = pkg::SerializeTable(table);
+  const size_t packageOffset = stub.size();
   std::string image = std::move(stub);
   image.append(reinterpret_cast<const char*>(tableBytes.data()), tableBytes.size());
   for (size_t slot = 1; slot < pkg::kSlotCount; ++slot) image += slots[slot].bytes;
-  WriteWholeFile(options.outputPath, image);
+  if (options.integrity) {
+    pkg::IntegrityRecord record;
+    record.PackageLength = static_cast<uint32_t>(image.size() - packageOffset);
+    record.Crc = PackageCrc(std::string_view(image).substr(packageOffset));
+    auto recordBytes = pkg::SerializeIntegrityRecord(record);
+    image.append(reinterpret_cast<const char*>(recordBytes.data()), recordBytes.size());
+  }
+  return image;
+}
+
+void BuildInstaller(const BuildOptions& options) {
+  WriteWholeFile(options.outputPath, BuildInstallerImage(options));
 }
 
 ListedPackage ReadPackage(const std::string& installerPath) {
-  std::string image = ReadWholeFile(installerPath);
   ListedPackage listed;
+  listed.image = ReadWholeFile(installerPath);
+  const std::string& image = listed.image;
   // Payloads may contain the locator text too; the stub's own comes first.
   std::vector<size_t> locators = FindOffsetLocators(image);
   if (locators.empty())

@@ -6,10 +6,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "codec.h"
 #include "layout/package_layout.h"
+#include "settings_builder.h"
 
 namespace sspack {
 
@@ -32,7 +34,16 @@ struct BuildOptions {
   std::optional<LiteralMode> implode;
   ImplodeLevel implodeLevel = ImplodeLevel::Default;
   unsigned dictionarySize = 4096;
+  // Append the integrity record the installer checks before it writes anything.
+  bool integrity = true;
+  // Slot 8 built from movies instead of read from slotFiles[8]; slotNames[8] names it.
+  std::optional<SettingsOptions> settingsItems;
+  // Told how far imploding has come (progress on a terminal); may be empty.
+  ImplodeProgress progress;
 };
+
+// CRC-32 of a package's table and payloads, as its integrity record holds it.
+uint32_t PackageCrc(std::string_view bytes);
 
 // Positions of the PackageOffset locator in an image.
 std::vector<size_t> FindOffsetLocators(const std::string& image);
@@ -53,12 +64,15 @@ ssi::pkg::TPackageTable PlanTable(int64_t stubSize, const ssi::pkg::TPackageHead
                                   const std::array<SlotPayload, ssi::pkg::kSlotCount>& slots,
                                   const std::string& stubName);
 
+// The installer's bytes; throws BuildError on bad input.
+std::string BuildInstallerImage(const BuildOptions& options);
 // Builds the installer file; writes nothing when it throws.
 void BuildInstaller(const BuildOptions& options);
 
 struct ListedPackage {
   int32_t offset = 0;
   ssi::pkg::TPackageTable table;
+  std::string image;  // the whole installer file
 };
 ListedPackage ReadPackage(const std::string& installerPath);
 

@@ -34,15 +34,16 @@ std::string ItemName(const SettingsItemSpec& item, size_t index) {
 
 }  // namespace
 
-void BuildSettings(const SettingsOptions& options) {
+std::string SettingsFileBytes(const SettingsOptions& options) {
   if (options.items.size() > static_cast<size_t>(ssd::kMaxItems))
     throw BuildError("at most " + std::to_string(ssd::kMaxItems) + " items fit in a settings file");
   ssd::TSaverSettings record;
-  if (options.recordPath) {
-    const std::string bytes = ReadWholeFile(*options.recordPath);
+  if (options.recordPath || options.recordBytes) {
+    const std::string bytes =
+        options.recordBytes ? *options.recordBytes : ReadWholeFile(*options.recordPath);
     if (bytes.size() != ssd::kSettingsSize) {
-      throw BuildError("\"" + *options.recordPath + "\" holds " + std::to_string(bytes.size()) +
-                       " bytes; a settings record has exactly 1240");
+      throw BuildError("\"" + options.recordPath.value_or("the record") + "\" holds " +
+                       std::to_string(bytes.size()) + " bytes; a settings record has exactly 1240");
     }
     std::copy(bytes.begin(), bytes.end(), record.bytes.begin());
   }
@@ -64,14 +65,15 @@ void BuildSettings(const SettingsOptions& options) {
       if (offset > INT32_MAX - int64_t{ssd::kItemHeaderSize})
         throw BuildError("the settings file would pass 2 GB");
       item.HeaderOffset = static_cast<int32_t>(offset);
-      const std::string movie = ReadWholeFile(spec.file);
+      const std::string movie = spec.bytes ? *spec.bytes : ReadWholeFile(spec.file);
       if (movie.empty()) throw BuildError("\"" + spec.file + "\" is empty");
       ssd::TSaverItemHeader header;
       header.kind = kStoredItemKind;
       header.FileSize = static_cast<int32_t>(movie.size());
       std::string payload = movie;
       if (options.implode) {
-        std::string packed = Implode(movie, *options.implode, 4096, options.implodeLevel);
+        std::string packed =
+            Implode(movie, *options.implode, options.dictionarySize, options.implodeLevel);
         if (packed.size() < movie.size()) {
           payload = std::move(packed);
           header.Compressed = 1;
@@ -85,7 +87,11 @@ void BuildSettings(const SettingsOptions& options) {
     ssd::SerializeItem(item, reinterpret_cast<uint8_t*>(table.data() + ssd::kItemSize * i));
   }
   std::string file(reinterpret_cast<const char*>(record.bytes.data()), ssd::kSettingsSize);
-  WriteWholeFile(options.outputPath, file + table + payloads);
+  return file + table + payloads;
+}
+
+void BuildSettings(const SettingsOptions& options) {
+  WriteWholeFile(options.outputPath, SettingsFileBytes(options));
 }
 
 void ListSettings(const std::string& path, std::ostream& out) {

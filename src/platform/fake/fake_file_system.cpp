@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "text/cp932.h"
 #include "platform/io_error.h"
@@ -59,6 +60,7 @@ class FakeStream : public FileStream {
   uint32_t Write(const void* buffer, uint32_t count) override {
     Check();
     if (!writable_) throw IoError(syserr::kAccessDenied);
+    if (failingWrite_ != 0) throw IoError(std::exchange(failingWrite_, 0));
     if (auto limit = disk_.shortWrites_.find(key_); limit != disk_.shortWrites_.end())
       count = static_cast<uint32_t>(std::min<int64_t>(count, limit->second));
     int64_t end = position_ + count;
@@ -69,6 +71,9 @@ class FakeStream : public FileStream {
     position_ = end;
     return count;
   }
+
+  // The next write fails with number, as the first write to a full disk does.
+  void FailNextWrite(int32_t number) { failingWrite_ = number; }
 
   void Seek(int64_t position) override {
     Check();
@@ -108,6 +113,7 @@ class FakeStream : public FileStream {
   int64_t position_ = 0;
   bool writable_;
   bool closed_ = false;
+  int32_t failingWrite_ = 0;
 };
 
 FakeFileSystem::FakeFileSystem() {
@@ -206,6 +212,30 @@ int64_t FakeFileSystem::UsedBytes() const {
   return used;
 }
 
+int32_t FakeFileSystem::Injected(OperationKind kind, const std::string& path) {
+  const std::string key = Key(path);
+  for (const std::string& denied : deniedFolders_) {
+    if (key.size() > denied.size() && key.starts_with(denied) &&
+        (cp932::EndsWithBackslash(denied) || key[denied.size()] == '\\'))
+      return syserr::kAccessDenied;
+  }
+  return faults != nullptr ? faults->Check(kind, path) : 0;
+}
+
+void FakeFileSystem::DenyWriting(const std::string& folder) { deniedFolders_.insert(Key(folder)); }
+
+FakeFileSystem::Snapshot FakeFileSystem::TakeSnapshot() const {
+  Snapshot snapshot;
+  for (const auto& [key, node] : nodes_) {
+    if (node.folder) {
+      snapshot.folders.insert(key);
+    } else {
+      snapshot.files[key] = *node.data;
+    }
+  }
+  return snapshot;
+}
+
 void FakeFileSystem::AddFolder(const std::string& path) {
   std::string trimmed = path;
   while (cp932::EndsWithBackslash(trimmed) && trimmed.size() > 3) trimmed.pop_back();
@@ -301,6 +331,8 @@ std::unique_ptr<FileStream> FakeFileSystem::OpenRead(const std::string& path) {
 }
 
 std::unique_ptr<FileStream> FakeFileSystem::Create(const std::string& path) {
+  const int32_t injected = Injected(OperationKind::FileWrite, path);
+  if (injected != 0 && injected != syserr::kDiskFull) throw IoError(injected);
   std::string key = Resolve(path);
   if (Node* node = Find(path)) {
     if (node->folder || (node->attributes & attr::kReadOnly)) throw IoError(syserr::kAccessDenied);
@@ -318,11 +350,15 @@ std::unique_ptr<FileStream> FakeFileSystem::Create(const std::string& path) {
     file.attributes = attr::kArchive;
     Insert(key, file);
   }
-  return std::make_unique<FakeStream>(*this, key, true);
+  auto stream = std::make_unique<FakeStream>(*this, key, true);
+  if (injected != 0) stream->FailNextWrite(injected);
+  return stream;
 }
 
 bool FakeFileSystem::DeleteFile(const std::string& path) {
   ++deleteCalls_;
+  if (int32_t injected = Injected(OperationKind::FileDelete, path); injected != 0)
+    return Fail(static_cast<uint32_t>(injected));
   Node* node = Find(path);
   if (node == nullptr) return Fail(syserr::kFileNotFound);
   if (node->folder) return Fail(syserr::kAccessDenied);
@@ -352,6 +388,8 @@ bool FakeFileSystem::SetAttributes(const std::string& path, uint32_t attributes)
 }
 
 bool FakeFileSystem::CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
+  if (int32_t injected = Injected(OperationKind::FileWrite, to); injected != 0)
+    return Fail(static_cast<uint32_t>(injected));
   Node* source = Find(from);
   if (source == nullptr || source->folder) return Fail(syserr::kFileNotFound);
   if (source->inUse) return Fail(syserr::kSharingViolation);
@@ -380,6 +418,8 @@ bool FakeFileSystem::CopyFile(const std::string& from, const std::string& to, bo
 }
 
 bool FakeFileSystem::CreateFolder(const std::string& path) {
+  if (int32_t injected = Injected(OperationKind::FolderCreation, path); injected != 0)
+    return Fail(static_cast<uint32_t>(injected));
   std::string key = Key(path);
   if (auto it = folderFailures_.find(key); it != folderFailures_.end())
     return Fail(static_cast<uint32_t>(it->second));
@@ -397,6 +437,8 @@ bool FakeFileSystem::CreateFolder(const std::string& path) {
 }
 
 bool FakeFileSystem::RemoveFolder(const std::string& path) {
+  if (int32_t injected = Injected(OperationKind::FolderRemoval, path); injected != 0)
+    return Fail(static_cast<uint32_t>(injected));
   std::string key = Resolve(path);
   Node* node = Find(path);
   if (node == nullptr) return Fail(syserr::kFileNotFound);

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
+#include "platform/fake/fake_faults.h"
 #include "platform/file_system.h"
 
 namespace ssi::fake {
@@ -36,7 +38,20 @@ class FakeFileSystem : public FileSystem {
   void SetCapacity(int64_t bytes);
   // Creating a folder at path fails with number; 0 clears.
   void FailFolderCreation(const std::string& path, int32_t number);
+  // Creating, copying onto, deleting or making anything below folder fails with access denied,
+  // as in a folder the user may only read.
+  void DenyWriting(const std::string& folder);
   int deleteCalls() const { return deleteCalls_; }
+  // Counts file writes, deletes, folder creations and removals, and fails the planned one.
+  FaultPlan* faults = nullptr;
+
+  // The whole disk, for a test to compare before and after: every file by its key (the path in
+  // lower case) with its contents, and every folder's key.
+  struct Snapshot {
+    std::map<std::string, std::string> files;
+    std::set<std::string> folders;
+  };
+  Snapshot TakeSnapshot() const;
 
   bool FileExists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
@@ -77,11 +92,14 @@ class FakeFileSystem : public FileSystem {
   Node& Insert(const std::string& key, Node node);
   void ThrowIfInjected(const Node& node);
   int64_t UsedBytes() const;
+  // The error an injected fault or a denied folder gives this operation on path, or 0.
+  int32_t Injected(OperationKind kind, const std::string& path);
 
   std::map<std::string, Node> nodes_;
   std::map<std::string, int32_t> folderFailures_;
   std::map<std::string, int64_t> shortWrites_;
   std::map<std::string, int32_t> openFailures_;
+  std::set<std::string> deniedFolders_;
   int64_t capacity_ = INT64_MAX;
   uint32_t lastError_ = 0;
   int deleteCalls_ = 0;

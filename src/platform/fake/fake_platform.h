@@ -16,6 +16,8 @@
 namespace ssi::fake {
 
 struct FakePlatform {
+  // Shared by the disk, the registry and the system services; it fails nothing until planned.
+  FaultPlan faults;
   FakeFileSystem files;
   FakeEnvironment env;
   FakeToolkit ui;
@@ -26,6 +28,9 @@ struct FakePlatform {
   Platform platform{files, env, ui, libs, registry, system, flash};
 
   FakePlatform() {
+    files.faults = &faults;
+    registry.faults = &faults;
+    system.faults = &faults;
     files.AddFolder("C:\\WINDOWS\\system32");
     files.AddFolder("C:\\TEMP");
     // A picture loads when the shared header check accepts the whole file, as the real loader

@@ -25,8 +25,11 @@ std::vector<std::string> KeyAndParents(const std::string& key) {
 }
 }  // namespace
 
-bool FakeRegistry::Denied(RegistryRoot root) const {
-  return denyLocalMachine && root == RegistryRoot::LocalMachine;
+int32_t FakeRegistry::Refusal(RegistryRoot root, const std::string& key) {
+  if (denyLocalMachine && root == RegistryRoot::LocalMachine) return kAccessDenied;
+  if (faults == nullptr) return 0;
+  return faults->Check(OperationKind::RegistryWrite,
+                       (root == RegistryRoot::LocalMachine ? "HKLM\\" : "HKCU\\") + key);
 }
 
 std::map<std::string, FakeRegistry::Key>& FakeRegistry::Tree(RegistryRoot root) {
@@ -34,7 +37,7 @@ std::map<std::string, FakeRegistry::Key>& FakeRegistry::Tree(RegistryRoot root) 
 }
 
 int32_t FakeRegistry::CreateKey(RegistryRoot root, const std::string& key) {
-  if (Denied(root)) return kAccessDenied;
+  if (int32_t refused = Refusal(root, key); refused != 0) return refused;
   for (const std::string& part : KeyAndParents(Lower(key))) Tree(root)[part];
   return 0;
 }
@@ -45,7 +48,7 @@ bool FakeRegistry::KeyExists(RegistryRoot root, const std::string& key) {
 
 int32_t FakeRegistry::WriteString(RegistryRoot root, const std::string& key,
                                   const std::string& name, const std::string& value) {
-  if (Denied(root)) return kAccessDenied;
+  if (int32_t refused = Refusal(root, key + "\\" + name); refused != 0) return refused;
   auto it = Tree(root).find(Lower(key));
   if (it == Tree(root).end()) return kFileNotFound;
   it->second.values[Lower(name)] = {name, value};
@@ -63,14 +66,14 @@ std::optional<std::string> FakeRegistry::ReadString(RegistryRoot root, const std
 
 int32_t FakeRegistry::DeleteValue(RegistryRoot root, const std::string& key,
                                   const std::string& name) {
-  if (Denied(root)) return kAccessDenied;
+  if (int32_t refused = Refusal(root, key + "\\" + name); refused != 0) return refused;
   auto it = Tree(root).find(Lower(key));
   if (it == Tree(root).end() || it->second.values.erase(Lower(name)) == 0) return kFileNotFound;
   return 0;
 }
 
 int32_t FakeRegistry::DeleteKeyTree(RegistryRoot root, const std::string& key) {
-  if (Denied(root)) return kAccessDenied;
+  if (int32_t refused = Refusal(root, key); refused != 0) return refused;
   const std::string lower = Lower(key);
   auto& tree = Tree(root);
   if (tree.count(lower) == 0) return kFileNotFound;
@@ -102,6 +105,9 @@ void FakeSystemServices::RemoveWindow(WindowId window) { windows_.erase(window);
 bool FakeSystemServices::WriteProfileValue(const std::string& file, const std::string& section,
                                            const std::string& key, const std::string& value) {
   if (failProfileWrites) return false;
+  if (faults != nullptr &&
+      faults->Check(OperationKind::ProfileWrite, file + "\\" + section + "\\" + key) != 0)
+    return false;
   profiles[Lower(file)][Lower(section)][Lower(key)] = value;
   return true;
 }
@@ -119,6 +125,8 @@ std::string FakeSystemServices::ReadProfileValue(const std::string& file,
 
 bool FakeSystemServices::SetScreenSaveActive() {
   if (failScreenSaveActive) return false;
+  if (faults != nullptr && faults->Check(OperationKind::SystemCall, "SetScreenSaveActive") != 0)
+    return false;
   screenSaveActive = true;
   return true;
 }
@@ -137,6 +145,10 @@ int32_t FakeSystemServices::RunCommandLine(const std::string& commandLine, int s
   } else {
     program = commandLine.substr(0, commandLine.find(' '));
   }
+  if (faults != nullptr) {
+    if (int32_t error = faults->Check(OperationKind::SystemCall, commandLine); error != 0)
+      return error;
+  }
   if (!files_.FileExists(program)) return kFileNotFound;
   commands.push_back({commandLine, showMode});
   if (onCommand) onCommand(commandLine);
@@ -147,6 +159,7 @@ int32_t FakeSystemServices::ShellOpen(const std::string& file, const std::string
                                       int showMode, bool ownedByApplication) {
   shellOpens.push_back({file, parameters, showMode, ownedByApplication});
   constexpr int32_t kShellFileNotFound = 2;
+  if (int32_t failed = FailedShellResult(file); failed != 0) return failed;
   const int32_t result = files_.FileExists(file) ? shellResult : kShellFileNotFound;
   if (result > 32 && onShellOpen) {
     FakeProgram program = onShellOpen(shellOpens.back());
@@ -155,11 +168,12 @@ int32_t FakeSystemServices::ShellOpen(const std::string& file, const std::string
   return result;
 }
 
-int32_t FakeSystemServices::ShellOpenAndWait(const std::string& file,
-                                             const std::string& parameters, int showMode,
-                                             bool ownedByApplication, uint32_t timeoutMs) {
+int32_t FakeSystemServices::ShellOpenAndWait(const std::string& file, const std::string& parameters,
+                                             int showMode, bool ownedByApplication,
+                                             uint32_t timeoutMs) {
   constexpr int32_t kShellFileNotFound = 2;
   shellOpens.push_back({file, parameters, showMode, ownedByApplication, true});
+  if (int32_t failed = FailedShellResult(file); failed != 0) return failed;
   const int32_t result = files_.FileExists(file) ? shellResult : kShellFileNotFound;
   if (result <= 32 || !onShellOpen) return result;
   FakeProgram program = onShellOpen(shellOpens.back());
@@ -171,6 +185,14 @@ int32_t FakeSystemServices::ShellOpenAndWait(const std::string& file,
   });
   toolkit_.RunFor(timeoutMs, [ended] { return *ended; });
   return result;
+}
+
+int32_t FakeSystemServices::FailedShellResult(const std::string& file) {
+  if (faults == nullptr) return 0;
+  const int32_t error = faults->Check(OperationKind::SystemCall, "open " + file);
+  if (error == 0) return 0;
+  constexpr int32_t kShellLargestError = 32;
+  return error <= kShellLargestError ? error : kAccessDenied;
 }
 
 std::optional<FileVersion> FakeSystemServices::ReadFileVersion(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fake/fake_faults.h"
 #include "platform/system.h"
 
 namespace ssi::fake {
@@ -18,6 +19,8 @@ class FakeRegistry : public Registry {
  public:
   // Writing, creating and deleting under HKEY_LOCAL_MACHINE fail with access denied.
   bool denyLocalMachine = false;
+  // Counts every change of keys and values, and fails the planned one.
+  FaultPlan* faults = nullptr;
 
   int32_t CreateKey(RegistryRoot root, const std::string& key) override;
   bool KeyExists(RegistryRoot root, const std::string& key) override;
@@ -35,7 +38,8 @@ class FakeRegistry : public Registry {
   struct Key {
     std::map<std::string, std::pair<std::string, std::string>> values;  // by lower name
   };
-  bool Denied(RegistryRoot root) const;
+  // The error a change under root of key must fail with, or 0.
+  int32_t Refusal(RegistryRoot root, const std::string& key);
   std::map<std::string, Key>& Tree(RegistryRoot root);
   std::map<std::string, Key> currentUser_;
   std::map<std::string, Key> localMachine_;
@@ -72,6 +76,9 @@ class FakeSystemServices : public SystemServices {
   // profiles[file][section][key], all compared without case.
   std::map<std::string, std::map<std::string, std::map<std::string, std::string>>> profiles;
   bool failProfileWrites = false;
+  // Counts profile writes and system calls (the screen saver switch, started programs, shell
+  // opens), and fails the planned one.
+  FaultPlan* faults = nullptr;
   bool screenSaveActive = false;
   bool failScreenSaveActive = false;
   SystemVersion version = {2, 5, 1};  // Windows XP
@@ -112,6 +119,8 @@ class FakeSystemServices : public SystemServices {
     std::string title;
     std::function<void(int)> onClick;
   };
+  // The shell's result for an open the plan fails: its own small error numbers, or access denied.
+  int32_t FailedShellResult(const std::string& file);
   FakeToolkit& toolkit_;
   FakeFileSystem& files_;
   std::map<WindowId, Window> windows_;

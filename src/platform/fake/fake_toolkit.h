@@ -43,12 +43,12 @@ struct FakeWidget {
   std::vector<int> positionHistory;  // progress bars: every position, in order
   std::string picture;               // the file shown; empty when none
   bool everShown = false;
-  int zOrder = 0;        // higher is in front among siblings
-  int activated = 0;     // forms: when it last became the active window
-  int repaints = 0;      // times the control was repainted at once
+  int zOrder = 0;         // higher is in front among siblings
+  int activated = 0;      // forms: when it last became the active window
+  int repaints = 0;       // times the control was repainted at once
   bool wordWrap = false;  // labels
-  int rightPresses = 0;  // right-button presses that reached the control
-  int contextMenus = 0;  // context menus it opened (a memo on the release of a press it got)
+  int rightPresses = 0;   // right-button presses that reached the control
+  int contextMenus = 0;   // context menus it opened (a memo on the release of a press it got)
   bool Showing() const { return visible && (parent == nullptr || parent->Showing()); }
 };
 
@@ -118,6 +118,8 @@ class FakeToolkit : public Toolkit {
   void HandleMessage() override;
   void Terminate() override { terminated_ = true; }
   bool Terminated() const override { return terminated_; }
+  // The next program on this machine starts: the last one's request to end is forgotten.
+  void ResetTermination() { terminated_ = false; }
   int AddMessageHook(MessageHook hook) override;
   void RemoveMessageHook(int id) override;
   void BringToFront() override { active_ = true; }
