@@ -9,6 +9,8 @@
 namespace ssi::cp932 {
 
 bool IsLeadByte(unsigned char byte);
+// A byte that may follow a lead byte (0x40-0x7E, 0x80-0xFC).
+bool IsTrailByte(unsigned char byte);
 
 // Index of the first byte of the last character, or npos for an empty text.
 size_t LastCharStart(std::string_view text);

@@ -33,7 +33,12 @@ bool IsSafeFileName(std::string_view name) {
   size_t i = 0;
   while (i < name.size()) {
     unsigned char c = static_cast<unsigned char>(name[i]);
-    if (cp932::IsLeadByte(c) && i + 1 < name.size()) {
+    if (cp932::IsLeadByte(c)) {
+      // A lead byte without a valid second byte is no character: the system's conversion may
+      // turn it into a replacement and read the next byte on its own, so a separator or dot this
+      // walk took as a second byte would count after all.
+      if (i + 1 >= name.size() || !cp932::IsTrailByte(static_cast<unsigned char>(name[i + 1])))
+        return false;
       i += 2;
       continue;
     }

@@ -161,8 +161,8 @@ TEST(ExtractEntry, HostileRangesFailWithoutWritingOrAllocatingGigabytes) {
 }
 
 TEST(ExtractEntry, UnsafeNamesAndUnknownKindsAreRefusedAndTouchNothing) {
-  for (const char* name :
-       {"..\\..\\evil.exe", "sub\\x.txt", "C:evil.txt", "..", "NUL", "a/b.txt"}) {
+  for (const char* name : {"..\\..\\evil.exe", "sub\\x.txt", "C:evil.txt", "..", "NUL", "a/b.txt",
+                           "a\x81\\..\x81/evil.txt", "evil.txt\x81"}) {
     Extraction f({{7, {name, "evil"}}});
     f.fake.files.AddFile("C:\\WINDOWS\\evil.exe", "precious");
     f.fake.files.AddFile("C:\\evil.txt", "precious");

@@ -141,7 +141,7 @@ TEST(Folders, ExistingDataFolderIsUsedSilently) {
 }
 
 TEST(Folders, PackageNameThatWouldLeaveTheWindowsFolderIsRefused) {
-  for (const char* name : {"..\\..\\Users", "a\\b", "C:x", "sub/dir"}) {
+  for (const char* name : {"..\\..\\Users", "a\\b", "C:x", "sub/dir", "Demo\x81"}) {
     Fixture f;
     f.ctx.PackageTable.Header.SetName(name);
     EXPECT_EQ(ComputeDataFolder(f.ctx), err::kUnsafeEntryName) << name;

@@ -8,11 +8,14 @@
 //   probe short-path PATH                     the 8.3 form, or "missing"
 //   probe ini-get FILE SECTION KEY            the profile value (empty when none)
 //   probe screen-save-active                  "1" or "0"
-//   probe close-window TITLE ID               clicks control ID of each top-level window of that
-//                                             title until none is left (at most 10 s); "closed N"
-//   probe hold PATH MS                        holds the file open without delete sharing for MS
-//                                             milliseconds, as a program using it does; "held",
-//                                             or "missing" when it cannot be opened
+//   probe reg-dump OUT [KEY]...               writes every key and value of HKLM (in its 64-bit
+//                                             view, which holds the 32-bit one as Wow6432Node)
+//                                             and HKCU, or only of the trees KEY ("HKLM\\..." or
+//                                             "HKCU\\...") names, to the file OUT (a plain path),
+//                                             one line each: "K ROOT KEY" and
+//                                             "V ROOT KEY NAME TYPE SIZE DIGEST", KEY and NAME as
+//                                             hex of their UTF-8 bytes ("-" when empty), the data
+//                                             as a 64-bit FNV-1a digest
 //
 // KEY, NAME, PATH, FILE and SECTION are given as hex of their CP932 bytes too, so that Japanese
 // names pass through any command line unchanged. Exit status 0, or 2 for a usage error.
@@ -20,6 +23,7 @@
 
 #include <shellapi.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -72,10 +76,78 @@ LONG DeleteTree(HKEY root, const std::wstring& key) {
   return ::RegDeleteKeyW(root, key.c_str());
 }
 
+std::string Utf8Hex(const std::wstring& text) {
+  if (text.empty()) return "-";
+  const int needed = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<size_t>(needed), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
+                        needed, nullptr, nullptr);
+  return Hex(bytes);
+}
+
+uint64_t Fnv1a(const BYTE* data, DWORD size) {
+  uint64_t hash = 14695981039346656037ull;
+  for (DWORD i = 0; i < size; ++i) hash = (hash ^ data[i]) * 1099511628211ull;
+  return hash;
+}
+
+// Lists a key and everything below it. A key that cannot be opened is listed as such, so a change
+// in what can be read shows in a comparison too.
+class RegistryDump {
+ public:
+  explicit RegistryDump(std::FILE* out) : out_(out) {}
+
+  void Key(const char* rootName, HKEY root, REGSAM view, const std::wstring& path) {
+    const std::string pathHex = Utf8Hex(path);
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(root, path.empty() ? nullptr : path.c_str(), 0, KEY_READ | view, &key) !=
+        ERROR_SUCCESS) {
+      std::fprintf(out_, "K %s %s unreadable\n", rootName, pathHex.c_str());
+      return;
+    }
+    std::fprintf(out_, "K %s %s\n", rootName, pathHex.c_str());
+    for (DWORD i = 0;; ++i) {
+      DWORD nameLength = static_cast<DWORD>(name_.size());
+      DWORD type = 0;
+      DWORD size = static_cast<DWORD>(data_.size());
+      LONG result =
+          ::RegEnumValueW(key, i, name_.data(), &nameLength, nullptr, &type, data_.data(), &size);
+      if (result == ERROR_MORE_DATA) {
+        data_.resize(size);
+        nameLength = static_cast<DWORD>(name_.size());
+        result =
+            ::RegEnumValueW(key, i, name_.data(), &nameLength, nullptr, &type, data_.data(), &size);
+      }
+      if (result != ERROR_SUCCESS) break;
+      std::fprintf(out_, "V %s %s %s %lu %lu %016llx\n", rootName, pathHex.c_str(),
+                   Utf8Hex(std::wstring(name_.data(), nameLength)).c_str(), type, size,
+                   static_cast<unsigned long long>(Fnv1a(data_.data(), size)));
+    }
+    std::vector<std::wstring> children;
+    for (DWORD i = 0;; ++i) {
+      DWORD length = 256;
+      wchar_t child[256];
+      if (::RegEnumKeyExW(key, i, child, &length, nullptr, nullptr, nullptr, nullptr) !=
+          ERROR_SUCCESS)
+        break;
+      children.emplace_back(child, length);
+    }
+    ::RegCloseKey(key);
+    for (const std::wstring& child : children)
+      Key(rootName, root, view, path.empty() ? child : path + L"\\" + child);
+  }
+
+ private:
+  std::FILE* out_;
+  std::vector<wchar_t> name_ = std::vector<wchar_t>(32768);
+  std::vector<BYTE> data_ = std::vector<BYTE>(65536);
+};
+
 int Usage() {
   std::fputs(
       "usage: probe reg-get|reg-set|reg-exists|reg-delete|short-path|ini-get|"
-      "screen-save-active ...\n",
+      "screen-save-active|reg-dump ...\n",
       stderr);
   return 2;
 }
@@ -170,6 +242,29 @@ int main() {
     ::CloseHandle(file);
     std::puts("held");
     return 0;
+  }
+  if (verb == L"reg-dump" && argc >= 3) {
+    std::FILE* out = ::_wfopen(argv[2], L"wb");
+    if (out == nullptr) return 1;
+    RegistryDump dump(out);
+    if (argc == 3) {
+      dump.Key("HKLM", HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, L"");
+      dump.Key("HKCU", HKEY_CURRENT_USER, 0, L"");
+    }
+    for (int i = 3; i < argc; ++i) {
+      const std::wstring tree = Arg(argv[i]);
+      const std::wstring root = tree.substr(0, tree.find(L'\\'));
+      const std::wstring path = root.size() < tree.size() ? tree.substr(root.size() + 1) : L"";
+      if (root == L"HKLM") {
+        dump.Key("HKLM", HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, path);
+      } else if (root == L"HKCU") {
+        dump.Key("HKCU", HKEY_CURRENT_USER, 0, path);
+      } else {
+        std::fclose(out);
+        return Usage();
+      }
+    }
+    return std::fclose(out) == 0 ? 0 : 1;
   }
   if (verb == L"screen-save-active" && argc == 2) {
     BOOL active = FALSE;
