@@ -27,6 +27,9 @@ TABLE_SIZE = 3152
 HEADER_SIZE = 72
 ENTRY_SIZE = 280
 LOCATOR = b"SSPACK:OFFSET:01"
+# The integrity record sspack appends after the last payload: marker, package length, CRC-32.
+RECORD_MARKER = b"SSPKCRC1"
+RECORD_SIZE = 16
 SETTINGS_SIZE = 1240
 ITEM_SIZE = 264
 ITEM_HEADER_SIZE = 44
@@ -34,6 +37,7 @@ ITEM_HEADER_SIZE = 44
 # Codes the installer ends with, as the runner reads them.
 UNSAFE_NAME = -39
 BAD_SETTINGS = -40
+DAMAGED = -41
 BAD_BLOCK = -7
 SHORT_PAYLOAD = -30
 NO_PACKAGE = -31
@@ -110,15 +114,46 @@ def pseudo_random(size, seed):
 
 
 class Installer:
-    """An installer file in memory with its package table at PackageOffset."""
+    """An installer file in memory with its package table at PackageOffset. An integrity record
+    at its end is taken off while the package is changed; sealed() puts a matching one back, as
+    a hostile author would, so that the damage itself is what the installer meets."""
 
-    def __init__(self, data):
+    def __init__(self, data, sealed=None):
         self.data = bytearray(data)
         at = self.data.find(LOCATOR)
         self.offset = struct.unpack_from("<i", self.data, at + len(LOCATOR))[0]
+        if sealed is None:
+            sealed = self.data[-RECORD_SIZE:-RECORD_SIZE + len(RECORD_MARKER)] == RECORD_MARKER
+            if sealed:
+                del self.data[-RECORD_SIZE:]
+        self.sealed = sealed
+        self.reseal = sealed
 
     def copy(self):
-        return Installer(bytes(self.data))
+        return Installer(bytes(self.data), self.sealed)
+
+    def payload_end(self):
+        """Where the installer looks for the record: one past the last payload byte of the named
+        slots 1 to 10, never before the end of the table."""
+        end = self.offset + TABLE_SIZE
+        for slot in range(1, 11):
+            if self.data[self.entry_at(slot)]:
+                end = max(end, self.get(slot, "end") + 1)
+        return end
+
+    def sealed_bytes(self):
+        """The file as a case is written: with a record matching its bytes when the sound
+        package had one and the record still has its place (the payloads end the file)."""
+        data = bytes(self.data)
+        if self.reseal and self.payload_end() == len(data):
+            package = data[self.offset:]
+            data += RECORD_MARKER + struct.pack("<II", len(package), zlib.crc32(package))
+        return data
+
+    def unsealed(self):
+        """Written as it is: a truncation or a stale record stays what it is."""
+        self.reseal = False
+        return self
 
     def entry_at(self, slot):
         return self.offset + HEADER_SIZE + ENTRY_SIZE * slot
@@ -168,8 +203,9 @@ class Installer:
         return self.set(slot, "unpacked", len(payload) if unpacked is None else unpacked)
 
     def truncated(self, size):
+        """The file cut at size, as a broken download is: its record, if any, is gone too."""
         self.data = self.data[:size]
-        return self
+        return self.unsealed()
 
 
 # --- the settings file --------------------------------------------------------------------------
@@ -271,7 +307,7 @@ class Corpus:
 
     def add(self, name, mode, expect, what, installer):
         assert all(case[0] != name for case in self.cases), name
-        (self.out / "cases" / (name + ".exe")).write_bytes(bytes(installer.data))
+        (self.out / "cases" / (name + ".exe")).write_bytes(installer.sealed_bytes())
         self.cases.append((name, mode, expect, what))
 
     def manifest(self):
@@ -306,15 +342,17 @@ def generate(corpus):
     w("offset_negative_both_slot3", "startup %d" % SHORT_PAYLOAD,
       "slot 3 spans -2^31 to -1 (2 GB by its own count)",
       windowed.copy().set(3, "start", -2 ** 31).set(3, "end", -1))
-    w("offset_start_past_end_slot6", "failed %d" % SHORT_PAYLOAD,
+    # A payload said to lie past the end of the file makes the package damaged before anything
+    # is extracted.
+    w("offset_start_past_end_slot6", "startup %d" % DAMAGED,
       "slot 6 starts 100 bytes past the end of the file",
       windowed.copy().set(6, "start", size + 100).set(6, "end", size + 200))
-    s("offset_end_past_end_slot7", "silent-refused",
+    s("offset_end_past_end_slot7", "startup %d" % DAMAGED,
       "slot 7 ends 1000 bytes past the end of the file",
       silent.copy().set(7, "end", len(silent.data) + 1000))
-    s("offset_end_2gb_slot9", "silent-refused", "slot 9 ends at 2^31 - 1 (a 2 GB payload)",
+    s("offset_end_2gb_slot9", "startup %d" % DAMAGED, "slot 9 ends at 2^31 - 1 (a 2 GB payload)",
       silent.copy().set(9, "end", 2 ** 31 - 1))
-    s("offset_start_2gb_slot10", "silent-refused", "slot 10 starts and ends just below 2 GB",
+    s("offset_start_2gb_slot10", "startup %d" % DAMAGED, "slot 10 starts and ends just below 2 GB",
       silent.copy().set(10, "start", 2 ** 31 - 16).set(10, "end", 2 ** 31 - 1))
     s("offset_end_minus_one_slot8", "silent-refused",
       "slot 8 ends at -1 (0xFFFFFFFF, a negative size)", silent.copy().set(8, "end", -1))
@@ -435,24 +473,42 @@ def generate(corpus):
             ("truncate_inside_header", p + 40, "startup %d" % NO_PACKAGE),
             ("truncate_inside_entries", p + HEADER_SIZE + ENTRY_SIZE * 5, "startup %d" % NO_PACKAGE),
             ("truncate_table_less_one", p + TABLE_SIZE - 1, "startup %d" % NO_PACKAGE),
-            ("truncate_after_table", p + TABLE_SIZE, "startup %d" % SHORT_PAYLOAD)]
+            ("truncate_after_table", p + TABLE_SIZE, "startup %d" % DAMAGED)]
+    # A file that ends before its last payload is damaged, whatever slot the cut falls in.
     for slot in (1, 2, 3):
         start, end = windowed.get(slot, "start"), windowed.get(slot, "end")
-        cuts.append(("truncate_at_slot%d" % slot, start, "startup %d" % SHORT_PAYLOAD))
+        cuts.append(("truncate_at_slot%d" % slot, start, "startup %d" % DAMAGED))
         cuts.append(("truncate_inside_slot%d" % slot, (start + end + 1) // 2,
-                     "startup %d" % SHORT_PAYLOAD))
+                     "startup %d" % DAMAGED))
     cuts.append(("truncate_inside_slot6", (windowed.get(6, "start") + windowed.get(6, "end")) // 2,
-                 "failed %d" % SHORT_PAYLOAD))
+                 "startup %d" % DAMAGED))
     for name, at, expect in cuts:
         w(name, expect, "the file ends at byte %d (PackageOffset %+d)" % (at, at - p),
           windowed.copy().truncated(at))
     # The install's own slots, silently: each region's start, and the last byte.
     for slot in range(6, 11):
         at = silent.get(slot, "start")
-        s("truncate_at_slot%d" % slot, "silent-refused",
+        s("truncate_at_slot%d" % slot, "startup %d" % DAMAGED,
           "the file ends where slot %d begins" % slot, silent.copy().truncated(at))
-    s("truncate_last_byte", "silent-refused", "the file lacks its last byte",
+    s("truncate_last_byte", "startup %d" % DAMAGED, "the file lacks its last payload byte",
       silent.copy().truncated(len(silent.data) - 1))
+
+    # The integrity record itself, when the sound package has one.
+    if windowed.sealed:
+        stale = windowed.copy()
+        at = stale.get(7, "start")
+        stale.data[at] ^= 0xFF
+        stale.unsealed().data += windowed.sealed_bytes()[-RECORD_SIZE:]
+        w("integrity_stale_record", "startup %d" % DAMAGED,
+          "one byte of slot 7 changed, the record left as it was", stale)
+        cut = windowed.copy().unsealed()
+        cut.data += windowed.sealed_bytes()[-RECORD_SIZE:-6]
+        w("integrity_record_cut", "startup %d" % DAMAGED, "the record cut after 10 of its 16 bytes",
+          cut)
+        appended = windowed.copy().unsealed()
+        appended.data += windowed.sealed_bytes()[-RECORD_SIZE:] + b"appended later" * 10
+        w("integrity_bytes_after_record", "installed",
+          "bytes appended after the record (a signature a distributor adds, say)", appended)
 
     # Settings files (slot 8) with every field out of range. Stored settings, so their bytes can
     # be edited after building and the items keep their offsets.
