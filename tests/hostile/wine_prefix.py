@@ -8,6 +8,7 @@ changed is read again), and every registry key and value of HKEY_LOCAL_MACHINE (
 HKEY_CURRENT_USER as the test kit's probe lists them.
 """
 
+import atexit
 import hashlib
 import os
 import re
@@ -68,9 +69,19 @@ class Prefix:
         return current
 
     def install_flash_stub(self):
+        """Installs the test kit's Flash control, and takes it out again when the script ends: the
+        Windows suites that run in this prefix expect a machine without one."""
         status, _ = self.run(self.bin / "flashax.exe", "/Q", env={"SSI_FLASHAX_VARIANT": "6.0.47.0"})
+        atexit.register(self.remove_flash_stub)
         if status != 0:
             raise RuntimeError("the test kit's Flash set-up failed with status %d" % status)
+
+    def remove_flash_stub(self):
+        for system in ("system32", "syswow64"):
+            for name in ("Flash.ocx", "swflash.ocx"):
+                (self.windows / system / "Macromed" / "Flash" / name).unlink(missing_ok=True)
+        key = "Software\\Classes\\CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}"
+        self.run(self.bin / "probe.exe", "reg-delete", "HKLM", key.encode("cp932").hex().upper())
 
     def drive(self, program, script=None, close_after=3, timeout=60, log_name="driver",
               answers=(), args=(), watch_memory=None):
