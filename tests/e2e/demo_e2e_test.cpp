@@ -194,14 +194,25 @@ TEST_F(DemoPackage, InstallRunAndUninstallLeaveOnlyTheLibraryAndTheFlashSetUp) {
   EXPECT_TRUE(shown.exited && shown.exitCode == 0) << shown.raw;
   EXPECT_EQ(shown.mainWindows.size(), 1u) << shown.raw;
 
+  // A removal helper's folder that an interrupted earlier run left is not this run's to wait for.
+  auto helperFolders = [this] {
+    std::set<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(session_->temp())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("ssdsaver-")) folders.insert(name);
+    }
+    return folders;
+  };
+  const std::set<std::string> staleHelpers = helperFolders();
+
   // Yes to the question, OK to the report; the module goes once its process has ended.
   DriverReport removed = session_->DriveCommand("'" + saver + "' /u", {}, {0, 0});
   EXPECT_TRUE(removed.exited && removed.exitCode == 0) << removed.raw;
   ASSERT_EQ(removed.boxes.size(), 2u) << removed.raw;
   EXPECT_EQ(removed.boxes[0].pressed, 0) << removed.raw;
-  auto helperAtWork = [this] {
-    for (const auto& entry : fs::directory_iterator(session_->temp())) {
-      if (entry.path().filename().string().starts_with("ssdsaver-")) return true;
+  auto helperAtWork = [&] {
+    for (const std::string& folder : helperFolders()) {
+      if (!staleHelpers.contains(folder)) return true;
     }
     return fs::exists(module_);
   };
