@@ -59,7 +59,7 @@ int32_t FlashPlayerCheck::RunFlashSetup() {
   // The probe that follows must not race the set-up: it waits for the program to end (bounded,
   // handling the window's messages meanwhile).
   const int32_t result = ctx_.platform.system.ShellOpenAndWait(FlashSetupPath(), "/Q", kShowHidden,
-                                                              true, kSetupWaitMs);
+                                                               true, kSetupWaitMs);
   ctx_.platform.ui.BringToFront();
   if (result == 0) return err::kLaunchFailed;
   return result <= kShellLastError ? result : 0;

@@ -6,6 +6,7 @@
 
 #include "core/error_codes.h"
 #include "flash/inflate_reader.h"
+#include "res/strings.h"
 #include "winsys/folders.h"
 #include "winsys/removal.h"
 
@@ -20,8 +21,7 @@ const char kInflatedFile[] = "unCompressedSWF.swf";
 
 // A header read that comes up short is a damaged movie, not a code.
 void ReadExactly(FileStream& file, void* buffer, uint32_t count, const std::string& path) {
-  if (file.Read(buffer, count) != count)
-    throw std::runtime_error("the movie " + path + " is cut short");
+  if (file.Read(buffer, count) != count) throw std::runtime_error(res::kMovieCutShort + path);
 }
 
 }  // namespace

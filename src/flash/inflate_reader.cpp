@@ -3,6 +3,9 @@
 #include <zlib.h>
 
 #include <array>
+#include <string>
+
+#include "res/strings.h"
 
 namespace ssi {
 
@@ -15,7 +18,8 @@ struct InflatingReader::State {
 
 InflatingReader::InflatingReader(FileStream& source)
     : source_(source), state_(std::make_unique<State>()) {
-  if (inflateInit(&state_->stream) != Z_OK) throw CorruptStreamError("zlib cannot start");
+  if (inflateInit(&state_->stream) != Z_OK)
+    throw CorruptStreamError(std::string(res::kMovieDamaged) + std::string("zlib cannot start"));
 }
 
 InflatingReader::~InflatingReader() { inflateEnd(&state_->stream); }
@@ -39,7 +43,7 @@ uint32_t InflatingReader::Read(void* block, uint32_t count) {
     if (status == Z_STREAM_END) {
       s.streamEnded = true;
     } else if (status != Z_OK && !(status == Z_BUF_ERROR && s.stream.avail_in == 0)) {
-      throw CorruptStreamError(std::string("damaged compressed movie: ") +
+      throw CorruptStreamError(std::string(res::kMovieDamaged) +
                                (s.stream.msg != nullptr ? s.stream.msg : "zlib error"));
     }
   }

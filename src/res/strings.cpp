@@ -17,6 +17,8 @@ const char kOpenDisplayQuestion[] =
     "スクリーンセーバーをインストールしました。画面のプロパティを開きますか？";
 const char kInstalledCaption[] = "インストールされました";
 const char kDisplayPropertiesTitle[] = "プロパティを表示";
+const char kMovieCutShort[] = "ムービーのファイルが途中で切れています: ";
+const char kMovieDamaged[] = "圧縮されたムービーが壊れています: ";
 const char kPackageDamagedText[] =
     "インストーラのファイルが壊れています（ダウンロードが途中で切れたか、内容が書き換えられています"
     "）。"

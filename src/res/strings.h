@@ -45,6 +45,9 @@ extern const char kWritingSaverData[];   // "スクリーンセーバーデー�
 extern const char kOpenDisplayQuestion[];  // "スクリーンセーバーをインストールしました。..."
 extern const char kInstalledCaption[];        // "インストールされました"
 extern const char kDisplayPropertiesTitle[];  // "プロパティを表示"
+// Failures of the splash movie, shown in the failure box; the file's path or zlib's reason follows.
+extern const char kMovieCutShort[];  // "ムービーのファイルが途中で切れています: "
+extern const char kMovieDamaged[];   // "圧縮されたムービーが壊れています: "
 extern const char kPackageDamagedText[];  // "インストーラのファイルが壊れています。..."
 
 // The text of a string id; throws std::out_of_range for an id the table lacks.

@@ -6,6 +6,7 @@
 #include "core/error_codes.h"
 #include "flash/flash_panel.h"
 #include "platform/fake/fake_platform.h"
+#include "res/strings.h"
 #include "test_support.h"
 
 namespace ssi {
@@ -86,7 +87,12 @@ TEST(FlashPanel, AMovieCutShortIsAFailureNotACode) {
     PanelMachine m;
     m.fake.files.AddFile(kMovie, MakeMovie(6).substr(0, length));
     auto panel = m.MakePanel();
-    EXPECT_THROW(panel->LoadSWF(kMovie), std::exception) << length;
+    try {
+      panel->LoadSWF(kMovie);
+      ADD_FAILURE() << "a movie of " << length << " bytes loaded";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(e.what(), res::kMovieCutShort + std::string(kMovie)) << length;
+    }
     EXPECT_EQ(m.colour(), kInitial);
     EXPECT_FALSE(panel->hasControl());
   }
@@ -173,7 +179,12 @@ TEST(FlashPanel, ADamagedStreamIsAFailureAndItsFilesStayUntilThePanelGoes) {
   m.fake.files.AddFile(kMovie, packed);
   {
     auto panel = m.MakePanel();
-    EXPECT_THROW(panel->LoadSWF(kMovie), std::exception);
+    try {
+      panel->LoadSWF(kMovie);
+      ADD_FAILURE() << "a damaged stream loaded";
+    } catch (const std::runtime_error& e) {
+      EXPECT_TRUE(std::string(e.what()).starts_with(res::kMovieDamaged)) << e.what();
+    }
     EXPECT_TRUE(m.fake.files.FileExists(std::string(kTemp) + "compressedSWFSegment.swf"));
     EXPECT_FALSE(panel->hasControl());
   }
