@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli.h"
+#include "scratch_folder.h"
 #include "codec.h"
 #include "package_builder.h"
 
@@ -22,27 +23,9 @@ int32_t Le32(const std::string& bytes, size_t at) {
   return static_cast<int32_t>(value);
 }
 
-class Settings : public ::testing::Test {
+class Settings : public ScratchFolderTest {
  public:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("sspack-settings-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  int Run(std::vector<std::string> args) {
-    out_.str("");
-    err_.str("");
-    return RunSspack(args, out_, err_);
-  }
-  fs::path dir_;
-  std::ostringstream out_, err_;
+  Settings() : ScratchFolderTest("sspack-settings") {}
 };
 
 TEST_F(Settings, ItemsFollowTheRecordAndTheTableInOrder) {

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "cli.h"
+#include "scratch_folder.h"
 #include "codec.h"
 #include "package_builder.h"
 
@@ -30,14 +31,11 @@ std::string StubBytes(int locators = 1, uint32_t offset = 0) {
   return stub;
 }
 
-class Sspack : public ::testing::Test {
+class Sspack : public ScratchFolderTest {
  public:
+  Sspack() : ScratchFolderTest("sspack-test") {}
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("sspack-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    ScratchFolderTest::SetUp();
     Write("installer.exe", StubBytes());
     Write("impborl.dll", "library bytes");
     Write("flashax.exe", "setup bytes");
@@ -46,17 +44,6 @@ class Sspack : public ::testing::Test {
     Write("saver.ssd", std::string(500, ' ') + "settings");
     Write("data.dat", "data");
     Write("licence.txt", "terms");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  int Run(std::vector<std::string> args) {
-    out_.str("");
-    err_.str("");
-    return RunSspack(args, out_, err_);
   }
   std::vector<std::string> BuildArgs(const std::string& output = "out.exe") {
     return {"build",
@@ -82,9 +69,6 @@ class Sspack : public ::testing::Test {
   std::string Payload(const std::string& image, const pkg::TPackageEntry& e) {
     return image.substr(static_cast<size_t>(e.StartOffset), static_cast<size_t>(e.PayloadSize()));
   }
-
-  fs::path dir_;
-  std::ostringstream out_, err_;
 };
 
 TEST_F(Sspack, BuildsStubTableAndPayloadsWithoutGaps) {

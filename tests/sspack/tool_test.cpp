@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "cli.h"
+#include "scratch_folder.h"
 #include "layout/integrity_record.h"
 #include "package_builder.h"
 #include "ssi_version.h"
@@ -34,14 +35,11 @@ std::string Compressible(size_t size, const std::string& seed) {
   return text.substr(0, size);
 }
 
-class Tool : public ::testing::Test {
+class Tool : public ScratchFolderTest {
  public:
+  Tool() : ScratchFolderTest("sspack-tool") {}
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("sspack-tool-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    ScratchFolderTest::SetUp();
     Write("installer.exe", StubBytes());
     Write("impborl.dll", "MZ library bytes");
     Write("flashax.exe", "MZ set-up bytes");
@@ -55,18 +53,6 @@ class Tool : public ::testing::Test {
     Write("reef.swf", Compressible(3000, "FWS reef "));
     Write("deep.swf", "FWS deep");
     Write("record.dat", std::string(1240, 'R'));
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  void Write(const std::string& name, const std::string& bytes) {
-    fs::create_directories((dir_ / name).parent_path());
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  int Run(std::vector<std::string> args, bool terminal = false) {
-    out_.str("");
-    err_.str("");
-    return RunSspack(args, out_, err_, terminal);
   }
   std::vector<std::string> BuildArgs(const std::string& output = "out.exe") {
     return {"build",
@@ -98,9 +84,6 @@ class Tool : public ::testing::Test {
                   reinterpret_cast<const char*>(bytes.data()), bytes.size());
     Write(name, image);
   }
-
-  fs::path dir_;
-  std::ostringstream out_, err_;
 };
 
 TEST_F(Tool, HelpVersionAndUsageExitCodes) {
