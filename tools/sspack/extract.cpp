@@ -108,7 +108,7 @@ std::optional<SettingsOptions> SettingsAsItems(const std::string& file, const fs
     options.recordPath =
         (folder / plan.Add("", "settings-record.dat", *options.recordBytes, "settings")).string();
     options.recordBytes.reset();
-    for (SettingsItemSpec& item : options.items) item.bytes.reset();
+    for (SettingsItemSource& item : options.items) item.bytes.reset();
     return options;
   }
   return std::nullopt;

@@ -127,29 +127,29 @@ void Reader::ReadItem(const toml::node& node, SettingsOptions& settings) {
     Fail(node, "each [[settings.item]] is a table with movie = \"...\" or copy = \"...\"");
     return;
   }
-  SettingsItemSpec spec;
+  SettingsItemSource source;
   bool movie = false;
   for (auto&& [key, value] : *item) {
     const std::string name(key.str());
     if (name == "movie") {
       movie = true;
-      if (auto file = File(value, "movie")) spec.file = *file;
+      if (auto file = File(value, "movie")) source.file = *file;
     } else if (name == "name") {
-      if (auto text = Text(value, "name")) spec.name = *text;
+      if (auto text = Text(value, "name")) source.name = *text;
     } else if (name == "copy") {
-      spec.copy = true;
-      if (auto text = Text(value, "copy")) spec.name = *text;
+      source.copy = true;
+      if (auto text = Text(value, "copy")) source.name = *text;
     } else {
       Fail(value, "unknown key \"" + name + "\" in [[settings.item]]; the keys are " + kItemKeys);
     }
   }
-  if (movie == spec.copy) {
+  if (movie == source.copy) {
     Fail(node,
          "a [[settings.item]] has either movie = \"FILE\" (with an optional name) or "
          "copy = \"NAME\"");
     return;
   }
-  settings.items.push_back(spec);
+  settings.items.push_back(source);
 }
 
 void Reader::ReadSettingsTable(const toml::table& table, BuildOptions& options) {
@@ -364,7 +364,7 @@ std::string ManifestText(const BuildOptions& options, const std::string& folder)
       out << "first_item_source = " << *settings.firstItemSource << "\n";
     out << "compression = \"" << CompressionName(settings.implode) << "\"\n"
         << "best = " << (settings.implodeLevel == ImplodeLevel::Best ? "true" : "false") << "\n";
-    for (const SettingsItemSpec& item : settings.items) {
+    for (const SettingsItemSource& item : settings.items) {
       out << "\n[[settings.item]]\n";
       if (item.copy) {
         out << "copy = " << Quoted(item.name) << "\n";

@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint8_t kStoredItemKind = 1;
 
-std::string ItemName(const SettingsItemSpec& item, size_t index) {
+std::string ItemName(const SettingsItemSource& item, size_t index) {
   const std::string utf8 = item.name.empty() ? fs::path(item.file).filename().string() : item.name;
   const std::optional<std::string> name = Utf8ToCp932(utf8);
   const std::string which = "item " + std::to_string(index);
@@ -54,10 +54,10 @@ std::string SettingsFileBytes(const SettingsOptions& options) {
   std::string table(ssd::kItemSize * options.items.size(), '\0');
   std::string payloads;
   for (size_t i = 0; i < options.items.size(); ++i) {
-    const SettingsItemSpec& spec = options.items[i];
+    const SettingsItemSource& source = options.items[i];
     ssd::TSaverItem item;
-    item.ItemName = ItemName(spec, i + 1);
-    if (spec.copy) {
+    item.ItemName = ItemName(source, i + 1);
+    if (source.copy) {
       item.ItemKind = ssd::kItemKindCopy;  // no payload of its own
     } else {
       item.ItemKind = kStoredItemKind;
@@ -65,8 +65,8 @@ std::string SettingsFileBytes(const SettingsOptions& options) {
       if (offset > INT32_MAX - int64_t{ssd::kItemHeaderSize})
         throw BuildError("the settings file would pass 2 GB");
       item.HeaderOffset = static_cast<int32_t>(offset);
-      const std::string movie = spec.bytes ? *spec.bytes : ReadWholeFile(spec.file);
-      if (movie.empty()) throw BuildError("\"" + spec.file + "\" is empty");
+      const std::string movie = source.bytes ? *source.bytes : ReadWholeFile(source.file);
+      if (movie.empty()) throw BuildError("\"" + source.file + "\" is empty");
       ssd::TSaverItemHeader header;
       header.kind = kStoredItemKind;
       header.FileSize = static_cast<int32_t>(movie.size());

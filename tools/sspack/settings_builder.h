@@ -12,7 +12,7 @@
 
 namespace sspack {
 
-struct SettingsItemSpec {
+struct SettingsItemSource {
   std::string file;  // the movie; empty for a copy
   std::string name;  // UTF-8; a copy's name, or the movie's own file name when empty
   bool copy = false;
@@ -24,7 +24,7 @@ struct SettingsOptions {
   // The 1240-byte record the screen saver reads; zero-filled when none is given.
   std::optional<std::string> recordPath;
   std::optional<std::string> recordBytes;  // instead of recordPath
-  std::vector<SettingsItemSpec> items;
+  std::vector<SettingsItemSource> items;
   // 3: the first item is a copy of the installer's splash movie.
   std::optional<int32_t> firstItemSource;
   std::optional<LiteralMode> implode;
